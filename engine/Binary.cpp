@@ -1,0 +1,69 @@
+// The binary notation: "01000001 01000010".
+
+#include <array>
+#include <cstring>
+
+#include "Engine.h"
+#include "Internal.h"
+
+namespace converter {
+
+namespace {
+
+constexpr std::size_t kGroup = 8;
+
+// Each code's group, written by ByteToBin once, so that the conversion copies instead of
+// computing digits.
+const std::array<Text, 256>& Groups() {
+    static const std::array<Text, 256> groups = [] {
+        std::array<Text, 256> table;
+        for (int code = 0; code < 256; ++code)
+            table[code] = ByteToBin(code);
+        return table;
+    }();
+    return groups;
+}
+
+}  // namespace
+
+Text ByteToBin(unsigned char code) {
+    Text group(kGroup, '0');
+    for (std::size_t i = 0; i < kGroup; ++i) {
+        if (code & (0x80 >> i)) group[i] = '1';
+    }
+    return group;
+}
+
+unsigned char BinToByte(std::string_view group) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < kGroup; ++i) {
+        value = (value << 1) | (i < group.size() && group[i] == '1');
+    }
+    return static_cast<unsigned char>(value);
+}
+
+ConversionResult TextToBinary(const LineList& lines) {
+    const Text joined = JoinLines(lines);
+    if (joined.empty()) return std::nullopt;
+    const auto& groups = Groups();
+    return internal::MakeText(joined.size() * (kGroup + 1) - 1, [&](char* out) {
+        for (std::size_t i = 0; i < joined.size(); ++i) {
+            if (i > 0) *out++ = ' ';
+            std::memcpy(out, groups[static_cast<unsigned char>(joined[i])].data(), kGroup);
+            out += kGroup;
+        }
+    });
+}
+
+ConversionResult BinaryToText(const LineList& lines) {
+    Text digits = JoinLines(lines);
+    internal::RemoveSpacesAndCrs(digits);
+    const std::string_view rest(digits);
+    return internal::MakeText((rest.size() + kGroup - 1) / kGroup, [&](char* out) {
+        for (std::size_t at = 0; at < rest.size(); at += kGroup) {
+            *out++ = static_cast<char>(BinToByte(rest.substr(at, kGroup)));
+        }
+    });
+}
+
+}  // namespace converter

@@ -1,0 +1,111 @@
+// The conversion engine: turns the input area's lines into the text the output area shows.
+//
+// A `Text` is a counted run of 8-bit codes; code 0 is an ordinary code inside it. A line list is
+// the input area's lines in order, without their line breaks. Every conversion joins its lines
+// with one CR (code 13) between neighbours, prepares the joined text and converts it code by code
+// or group by group. No conversion reports an error or refuses an input; the only failure is
+// running out of memory, which reaches the caller as `std::bad_alloc`.
+//
+// Everything here is a pure function of its arguments (but `RemoveAll`, which edits in place), so
+// it may be called from any thread.
+
+#ifndef CONVERTER_ENGINE_H
+#define CONVERTER_ENGINE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace converter {
+
+using Text = std::string;
+using LineList = std::vector<Text>;
+
+// Nothing (the output area keeps what it holds) or one text, possibly empty, to show there.
+using ConversionResult = std::optional<Text>;
+
+inline constexpr char CR = '\r';
+
+// ---- Shared preparation steps ----
+
+// The lines with one CR between neighbours and none after the last.
+//   JoinLines({"Hi", "A"}) == "Hi\rA";  JoinLines({}) == JoinLines({""}) == ""
+Text JoinLines(const LineList& lines);
+
+// Deletes the leftmost occurrence of `pattern` again and again until none is left, so deletions
+// cascade across the seams they close. An empty pattern leaves the text alone. Runs in one pass,
+// O(text length × pattern length).
+//   "000xxx" without "0x" is "";  "0x0x41" is "41";  "00x41" is "041"
+void RemoveAll(Text& text, std::string_view pattern);
+
+// The text without the codes 0 to 32 at either end; the same codes inside it stay.
+//   TrimEnds(" \ta b\r ") == "a b"
+Text TrimEnds(std::string_view text);
+
+// ---- Binary: eight digits a code, most significant first, groups separated by one space ----
+
+// The eight binary digits of `code`.  ByteToBin(65) == "01000001"
+Text ByteToBin(unsigned char code);
+
+// The value of a group of one to eight characters: only "1" is a set bit, any other character a
+// clear one, and missing right-hand positions are clear.  BinToByte("01") == 64
+unsigned char BinToByte(std::string_view group);
+
+// Every code of the joined text as its group; nothing when the joined text is empty.
+//   TextToBinary({"Hi"}) == "01001000 01101001"
+ConversionResult TextToBinary(const LineList& lines);
+
+// One code per group of eight characters once spaces and CRs are gone; a short last group is
+// completed with clear bits. Always a text.  BinaryToText({"0100 1000", "01101001"}) == "Hi"
+ConversionResult BinaryToText(const LineList& lines);
+
+// ---- Hexadecimal: "0x41" items separated by one space ----
+
+inline constexpr std::string_view HexDigits = "0123456789ABCDEF";
+
+// The value of a pair of characters, high digit first, case-blind; a character that is not a
+// hexadecimal digit counts 0 in its place.  HexToByte("4a") == 74;  HexToByte("G5") == 5
+unsigned char HexToByte(std::string_view pair);
+
+// Every code of the joined text as an item.  TextToHex({"A", "B"}) == "0x41 0x0D 0x42"
+ConversionResult TextToHex(const LineList& lines);
+
+// One code per pair of characters once spaces, then "0x" prefixes (cascading), then CRs are
+// gone; an odd last character is dropped.  HexToText({"0x48 0x69"}) == HexToText({"4869"}) == "Hi"
+ConversionResult HexToText(const LineList& lines);
+
+// ---- Symbol code: a code's three octal digits, each drawn as a symbol ----
+
+// The symbol of octal digit k is SymbolDigits[k]: the character that Shift gives on the digit key
+// k of a US keyboard.
+inline constexpr std::string_view SymbolDigits = ")!@#$%^&";
+
+// The octal digits of `value`, most significant first, without leading zeros ("0" for 0).
+//   IntToOct(65) == "101"
+Text IntToOct(std::uint32_t value);
+
+// The value of a text of octal digits "0" to "7"; the empty text gives 0.  OctToInt("377") == 255
+std::int32_t OctToInt(std::string_view digits);
+
+// The symbols of the code's octal digits, padded in front with the symbol of 0 to three.
+//   ByteToSymbols(9) == ")!!"
+Text ByteToSymbols(unsigned char code);
+
+// The value that the symbols of a group stand for; other characters are skipped.
+//   SymbolsToByte("!)!") == 65;  SymbolsToByte("!)q") == 8;  SymbolsToByte("&&&") == 511
+std::int32_t SymbolsToByte(std::string_view group);
+
+// Every code of the joined text, trimmed of codes 0 to 32 at its ends, as its symbol group.
+//   TextToNonsens({"  A  "}) == "!)!"
+ConversionResult TextToNonsens(const LineList& lines);
+
+// One code (the group's value modulo 256) per group of three characters once spaces and CRs are
+// gone and the ends trimmed; two characters left at the end form a group, one is dropped.
+//   NonsensToText({"!!)", "!%!"}) == "Hi"
+ConversionResult NonsensToText(const LineList& lines);
+
+}  // namespace converter
+
+#endif  // CONVERTER_ENGINE_H

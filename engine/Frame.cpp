@@ -1,0 +1,71 @@
+// The preparation steps every conversion shares.
+
+#include <algorithm>
+#include <cstring>
+
+#include "Engine.h"
+#include "Internal.h"
+
+namespace converter {
+
+namespace {
+
+bool IsBlank(unsigned char code) {
+    return code <= 32;
+}
+
+}  // namespace
+
+Text JoinLines(const LineList& lines) {
+    if (lines.empty()) return {};
+    std::size_t size = lines.size() - 1;
+    for (const Text& line : lines)
+        size += line.size();
+    return internal::MakeText(size, [&](char* out) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) *out++ = CR;
+            out = std::copy(lines[i].begin(), lines[i].end(), out);
+        }
+    });
+}
+
+// The codes written so far never hold the pattern; a pattern can only form at the end of what is
+// written, when its last code arrives. Deleting it there is what searching afresh from the left
+// would find first, since nothing to its left matches.
+void RemoveAll(Text& text, std::string_view pattern) {
+    const std::size_t length = pattern.size();
+    if (length == 0) return;
+    const char last = pattern.back();
+    char* const begin = text.data();
+    std::size_t written = 0;
+    for (char code : text) {
+        begin[written++] = code;
+        if (code == last && written >= length &&
+            std::memcmp(begin + written - length, pattern.data(), length) == 0) {
+            written -= length;
+        }
+    }
+    text.resize(written);
+}
+
+Text TrimEnds(std::string_view text) {
+    return Text(internal::TrimmedView(text));
+}
+
+namespace internal {
+
+std::string_view TrimmedView(std::string_view text) {
+    auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
+    auto last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), IsBlank);
+    return {first, last.base()};
+}
+
+void RemoveSpacesAndCrs(Text& text) {
+    auto end = std::remove_if(text.begin(), text.end(),
+                              [](char code) { return code == ' ' || code == CR; });
+    text.erase(end, text.end());
+}
+
+}  // namespace internal
+
+}  // namespace converter

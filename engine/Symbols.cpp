@@ -1,0 +1,98 @@
+// The symbol code: three symbols a code, the symbols of its octal digits.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "Engine.h"
+#include "Internal.h"
+
+namespace converter {
+
+namespace {
+
+constexpr std::size_t kGroup = 3;
+constexpr int kNotASymbol = -1;
+
+constexpr std::array<int, 256> kSymbolValues = [] {
+    std::array<int, 256> values{};
+    values.fill(kNotASymbol);
+    for (int digit = 0; digit < 8; ++digit) {
+        values[static_cast<unsigned char>(SymbolDigits[digit])] = digit;
+    }
+    return values;
+}();
+
+// Each code's group, written by ByteToSymbols once.
+const std::array<Text, 256>& Groups() {
+    static const std::array<Text, 256> groups = [] {
+        std::array<Text, 256> table;
+        for (int code = 0; code < 256; ++code)
+            table[code] = ByteToSymbols(code);
+        return table;
+    }();
+    return groups;
+}
+
+}  // namespace
+
+Text IntToOct(std::uint32_t value) {
+    Text digits;
+    do {
+        digits.push_back(static_cast<char>('0' + (value & 7)));
+        value >>= 3;
+    } while (value != 0);
+    std::reverse(digits.begin(), digits.end());
+    return digits;
+}
+
+std::int32_t OctToInt(std::string_view digits) {
+    std::uint32_t value = 0;
+    for (char digit : digits)
+        value = value * 8 + static_cast<std::uint32_t>(digit - '0');
+    return static_cast<std::int32_t>(value);
+}
+
+Text ByteToSymbols(unsigned char code) {
+    Text group(kGroup, SymbolDigits[0]);
+    const Text digits = IntToOct(code);
+    std::transform(digits.begin(), digits.end(), group.end() - digits.size(),
+                   [](char digit) { return SymbolDigits[digit - '0']; });
+    return group;
+}
+
+std::int32_t SymbolsToByte(std::string_view group) {
+    char digits[kGroup];
+    std::size_t count = 0;
+    for (char code : group.substr(0, kGroup)) {
+        const int digit = kSymbolValues[static_cast<unsigned char>(code)];
+        if (digit != kNotASymbol) digits[count++] = static_cast<char>('0' + digit);
+    }
+    return OctToInt({digits, count});
+}
+
+ConversionResult TextToNonsens(const LineList& lines) {
+    const Text joined = JoinLines(lines);
+    const std::string_view trimmed = internal::TrimmedView(joined);
+    const auto& groups = Groups();
+    return internal::MakeText(trimmed.size() * kGroup, [&](char* out) {
+        for (char code : trimmed) {
+            std::memcpy(out, groups[static_cast<unsigned char>(code)].data(), kGroup);
+            out += kGroup;
+        }
+    });
+}
+
+ConversionResult NonsensToText(const LineList& lines) {
+    Text prepared = JoinLines(lines);
+    internal::RemoveSpacesAndCrs(prepared);
+    const std::string_view symbols = internal::TrimmedView(prepared);
+    const std::size_t groups = symbols.size() / kGroup + (symbols.size() % kGroup == 2);
+    return internal::MakeText(groups, [&](char* out) {
+        for (std::size_t at = 0; at + 1 < symbols.size(); at += kGroup) {
+            *out++ = static_cast<char>(SymbolsToByte(symbols.substr(at, kGroup)) & 0xFF);
+        }
+    });
+}
+
+}  // namespace converter
