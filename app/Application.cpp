@@ -10,7 +10,6 @@
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(TitleOf(applicationFilePath())) {
-    setApplicationDisplayName(title_);
     setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
 }
 
@@ -40,6 +39,8 @@ int TApplication::Run(const std::function<QWidget*()>& createMainWindow) {
         return 1;
     }
     mainWindow->show();
+    // Without a window manager nobody else would give the new window the keyboard.
+    mainWindow->activateWindow();
     return exec();
 }
 

@@ -20,7 +20,8 @@ public:
     static QString TitleOf(const QString& programFile);
 
     // An error's message as the error box shows it: with a full stop added when the message is
-    // not empty and ends in a character above ".".  MessageText("Out of memory") == "Out of memory."
+    // not empty and ends in a character above ".".  MessageText("Out of memory") == "Out of
+    // memory."
     static QString MessageText(const QString& message);
 
     // The message of an escaping error; running out of memory reads "Out of memory".

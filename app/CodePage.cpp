@@ -20,7 +20,8 @@ constexpr std::array<char16_t, 32> kHighControls = {
 // The character that shows each code.
 constexpr std::array<char16_t, 256> kCharacters = [] {
     std::array<char16_t, 256> characters{};
-    for (int code = 0; code < 256; ++code) characters[code] = static_cast<char16_t>(code);
+    for (int code = 0; code < 256; ++code)
+        characters[code] = static_cast<char16_t>(code);
     for (int code = 0; code < 32; ++code) {
         characters[code] = static_cast<char16_t>(kPictureOfNull + code);
     }
@@ -28,7 +29,8 @@ constexpr std::array<char16_t, 256> kCharacters = [] {
     characters['\n'] = u'\n';
     characters['\r'] = u'\r';
     characters[127] = kPictureOfDelete;
-    for (int i = 0; i < 32; ++i) characters[128 + i] = kHighControls[i];
+    for (int i = 0; i < 32; ++i)
+        characters[128 + i] = kHighControls[i];
     return characters;
 }();
 

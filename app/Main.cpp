@@ -9,10 +9,9 @@ constexpr QPoint kPlace(166, 143);
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                  Qt::WindowCloseButtonHint) {
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint) {
     // Every control takes the window's font: the desktop's sans-serif face, 11 pixels high.
     QFont font(QStringLiteral("Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
@@ -39,12 +38,24 @@ void TForm1::ShowConversion(Conversion convert) {
     Memo2->Lines().Add(*result);
 }
 
-void TForm1::Button1Click() { ShowConversion(converter::TextToBinary); }
-void TForm1::Button2Click() { ShowConversion(converter::BinaryToText); }
-void TForm1::Button3Click() { ShowConversion(converter::HexToText); }
-void TForm1::Button4Click() { ShowConversion(converter::TextToHex); }
-void TForm1::Button5Click() { ShowConversion(converter::TextToNonsens); }
-void TForm1::Button6Click() { ShowConversion(converter::NonsensToText); }
+void TForm1::Button1Click() {
+    ShowConversion(converter::TextToBinary);
+}
+void TForm1::Button2Click() {
+    ShowConversion(converter::BinaryToText);
+}
+void TForm1::Button3Click() {
+    ShowConversion(converter::HexToText);
+}
+void TForm1::Button4Click() {
+    ShowConversion(converter::TextToHex);
+}
+void TForm1::Button5Click() {
+    ShowConversion(converter::TextToNonsens);
+}
+void TForm1::Button6Click() {
+    ShowConversion(converter::NonsensToText);
+}
 
 void TForm1::Button7Click() {
     Memo1->Clear();

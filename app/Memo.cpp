@@ -1,6 +1,7 @@
 #include "Memo.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -38,10 +39,18 @@ void TMemo::LineList::Add(const converter::Text& line) {
 void TMemo::keyPressEvent(QKeyEvent* event) {
     const bool isEnter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (isEnter && event->modifiers() & Qt::ShiftModifier) {
-        QKeyEvent plainEnter(event->type(), event->key(),
-                             event->modifiers() & ~Qt::ShiftModifier, event->text());
+        QKeyEvent plainEnter(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                             event->text());
         QPlainTextEdit::keyPressEvent(&plainEnter);
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+// The editor's own copy turns no-break spaces into spaces; a copied result has to keep every
+// character so that it converts back to the same codes.
+QMimeData* TMemo::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+    return data;
 }

@@ -1,0 +1,85 @@
+#include <QTest>
+
+#include "CodePage.h"
+
+using converter::Text;
+using namespace std::string_literals;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A string of UTF-16 units as they stand, lone surrogates included.
+QString Units(std::initializer_list<char16_t> units) {
+    return QString(reinterpret_cast<const QChar*>(units.begin()), qsizetype(units.size()));
+}
+
+}  // namespace
+
+class CodePageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsCharactersAsCodes_data() {
+        QTest::addColumn<QString>("characters");
+        QTest::addColumn<QByteArray>("codes");
+        auto row = [](const char* name, const QString& characters, const Text& codes) {
+            QTest::newRow(name) << characters << QByteArray::fromStdString(codes);
+        };
+        row("ascii", u"Hi ~"_s, "Hi ~");
+        row("latin-1", u"é\u00a0ÿ"_s, "\xe9\xa0\xff");
+        row("windows-1252", u"€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ"_s,
+            "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8e\x91\x92\x93\x94\x95\x96\x97\x98"
+            "\x99\x9a\x9b\x9c\x9e\x9f");
+        row("the five undefined codes", u"\u0081\u008d\u008f\u0090\u009d"_s,
+            "\x81\x8d\x8f\x90\x9d");
+        row("control pictures", u"␀␁␛␟␡"_s, "\0\x01\x1b\x1f\x7f"s);
+        row("tab", u"\t"_s, "\t");
+        row("C1 controls outside the code page", u"\u0080\u009f"_s, "??");
+        row("pictures never shown", u"␉␊␍␠"_s, "????");
+        row("CJK", u"漢字"_s, "??");
+        row("emoji as one character", u"a😀b"_s, "a?b");
+        row("combining mark", u"e\u0301"_s, "e?");
+        row("right to left", u"שלום"_s, "????");
+        row("lone surrogates", Units({0xd800, u'x', 0xdc00}), "?x?");
+        row("high surrogate at the end", Units({u'x', 0xd83d}), "x?");
+    }
+    void readsCharactersAsCodes() {
+        QFETCH(QString, characters);
+        QFETCH(QByteArray, codes);
+        QCOMPARE(QByteArray::fromStdString(codepage::ToCodes(characters)), codes);
+    }
+
+    void showsCodesAsCharacters_data() {
+        QTest::addColumn<QByteArray>("codes");
+        QTest::addColumn<QString>("characters");
+        auto row = [](const char* name, const Text& codes, const QString& characters) {
+            QTest::newRow(name) << QByteArray::fromStdString(codes) << characters;
+        };
+        row("code 0 and what follows", "\0Hi"s, u"␀Hi"_s);
+        row("controls", "\x01\x1f\x7f\t", u"␁␟␡\t"_s);
+        row("CR LF", "a\r\nb", u"a\nb"_s);
+        row("lone CR", "a\rb", u"a\nb"_s);
+        row("lone LF", "a\nb", u"a\nb"_s);
+        row("LF CR", "a\n\rb", u"a\n\nb"_s);
+        row("high codes", "\x80\x81\xff", u"€\u0081ÿ"_s);
+    }
+    void showsCodesAsCharacters() {
+        QFETCH(QByteArray, codes);
+        QFETCH(QString, characters);
+        QCOMPARE(codepage::FromCodes(codes.toStdString()), characters);
+    }
+
+    // Every code but the line breaks reads back as itself from the character that shows it.
+    void everyCodeReadsBackFromItsCharacter() {
+        for (int code = 0; code < 256; ++code) {
+            if (code == '\r' || code == '\n') continue;
+            const Text codes(1, static_cast<char>(code));
+            const QString shown = codepage::FromCodes(codes);
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(codepage::ToCodes(shown), codes);
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(CodePageTest)
+#include "CodePageTest.moc"

@@ -1,0 +1,16 @@
+// Loaded into the program with LD_PRELOAD: building a text area fails, so that a test sees how
+// the program reports a failure while its window is being built.
+
+#include <stdexcept>
+
+class QWidget;
+
+// The plain-text editor's constructors, as the program's text areas call them.
+extern "C" {
+[[noreturn]] void _ZN14QPlainTextEditC1EP7QWidget(void*, QWidget*) {
+    throw std::runtime_error("Cannot create the text area");
+}
+[[noreturn]] void _ZN14QPlainTextEditC2EP7QWidget(void*, QWidget*) {
+    throw std::runtime_error("Cannot create the text area");
+}
+}

@@ -1,0 +1,458 @@
+// The "Converter" window driven as a user drives it: real key and mouse events on a real X
+// server.
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <memory>
+
+#include "Application.h"
+#include "Button.h"
+#include "CodePage.h"
+#include "Main.h"
+#include "Memo.h"
+#include "TestMain.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const char* const kButtons[] = {"Button1", "Button2", "Button3", "Button4",
+                                "Button5", "Button6", "Button7"};
+
+// Presses the button with the caption `caption`.
+void Press(QWidget& window, const QString& caption) {
+    for (const char* name : kButtons) {
+        auto* button = window.findChild<TButton*>(name);
+        if (button->text() == caption) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable(u"no button \"%1\""_s.arg(caption)));
+}
+
+// Types `lines` into `memo`, pressing Enter between them. A character beyond ASCII comes as
+// the text of a key without a key code, as an input method sends it.
+void Type(TMemo* memo, const QStringList& lines) {
+    memo->setFocus();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) QTest::keyClick(memo, Qt::Key_Return);
+        for (const char32_t codePoint : lines[i].toUcs4()) {
+            const QString character = QString::fromUcs4(&codePoint, 1);
+            if (character.front().unicode() < 128) {
+                QTest::keyClicks(memo, character);
+            } else {
+                QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, character, Qt::NoModifier);
+            }
+        }
+    }
+}
+
+void Paste(TMemo* memo, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+}
+
+QString Copy(TMemo* memo) {
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    return QApplication::clipboard()->text();
+}
+
+// Lowers the address-space limit to what the process now uses and `headroom` more, for as long
+// as it lives.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t headroom) {
+        getrlimit(RLIMIT_AS, &saved_);
+        QFile statm(u"/proc/self/statm"_s);
+        statm.open(QIODevice::ReadOnly);
+        const rlim_t used = statm.readAll().split(' ').first().toULongLong() * getpagesize();
+        rlimit lowered = saved_;
+        lowered.rlim_cur = used + headroom;
+        setrlimit(RLIMIT_AS, &lowered);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+
+private:
+    rlimit saved_;
+};
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> window_;
+    TMemo* input_ = nullptr;
+    TMemo* output_ = nullptr;
+
+    TButton* Button(const char* name) { return window_->findChild<TButton*>(name); }
+
+private slots:
+    void init() {
+        window_ = std::make_unique<TForm1>();
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        input_ = window_->findChild<TMemo*>("Memo1");
+        output_ = window_->findChild<TMemo*>("Memo2");
+    }
+    void cleanup() { window_.reset(); }
+
+    // ---- The window and its controls ----
+
+    void windowIsFixedAndPlaced() {
+        QCOMPARE(window_->windowTitle(), u"Converter"_s);
+        QCOMPARE(window_->size(), QSize(431, 394));
+        QCOMPARE(window_->minimumSize(), QSize(431, 394));
+        QCOMPARE(window_->maximumSize(), QSize(431, 394));
+        QCOMPARE(window_->frameGeometry().topLeft(), QPoint(166, 143));
+        const Qt::WindowFlags flags = window_->windowFlags();
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
+        QCOMPARE(window_->font().pixelSize(), 11);
+    }
+
+    void controlsStandWhereTheLayoutPutsThem_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Memo1") << u"Memo1"_s << QRect(8, 8, 417, 137) << QString();
+        QTest::newRow("Memo2") << u"Memo2"_s << QRect(8, 224, 417, 137) << QString();
+        QTest::newRow("Button1") << u"Button1"_s << QRect(8, 160, 129, 25) << u"ASCII >> BINARY"_s;
+        QTest::newRow("Button2") << u"Button2"_s << QRect(8, 184, 129, 25) << u"BINARY >> ASCII"_s;
+        QTest::newRow("Button3") << u"Button3"_s << QRect(152, 184, 129, 25) << u"HEX >> ASCII"_s;
+        QTest::newRow("Button4") << u"Button4"_s << QRect(152, 160, 129, 25) << u"ASCII >> HEX"_s;
+        QTest::newRow("Button5") << u"Button5"_s << QRect(296, 160, 129, 25)
+                                 << u"ASCII >> NONSENS"_s;
+        QTest::newRow("Button6") << u"Button6"_s << QRect(296, 184, 129, 25)
+                                 << u"NONSENS >> ASCII"_s;
+        QTest::newRow("Button7") << u"Button7"_s << QRect(8, 368, 33, 17) << u"Clear"_s;
+    }
+    void controlsStandWhereTheLayoutPutsThem() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        auto* control = window_->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), geometry);
+        QCOMPARE(control->font(), window_->font());
+        if (auto* button = qobject_cast<TButton*>(control)) {
+            QCOMPARE(button->text(), caption);
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->autoDefault());
+            QVERIFY(button->shortcut().isEmpty());
+        }
+    }
+
+    void textAreasWrapAndScrollOnlyUpAndDown() {
+        for (TMemo* memo : {input_, output_}) {
+            QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+            // Breaking long words at word boundaries takes the editor quadratic time.
+            QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAnywhere);
+            QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+            QVERIFY(!memo->isReadOnly());
+            QVERIFY(memo->toPlainText().isEmpty());
+        }
+        QCOMPARE(input_->accessibleName(), u"input text"_s);
+        QCOMPARE(output_->accessibleName(), u"output text"_s);
+    }
+
+    // The lower row of buttons overlaps the upper one by a pixel row; the later-made lies on top.
+    void laterControlsLieOnTopWhereTheyOverlap_data() {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QString>("onTop");
+        QTest::newRow("left") << QPoint(50, 184) << u"Button2"_s;
+        QTest::newRow("middle") << QPoint(200, 184) << u"Button3"_s;
+        QTest::newRow("right") << QPoint(350, 184) << u"Button6"_s;
+    }
+    void laterControlsLieOnTopWhereTheyOverlap() {
+        QFETCH(QPoint, point);
+        QFETCH(QString, onTop);
+        QCOMPARE(window_->childAt(point)->objectName(), onTop);
+    }
+
+    void focusStartsInTheInputAreaAndTabFollowsTheNumbers() {
+        QCOMPARE(QApplication::focusWidget(), input_);
+        const QStringList order{u"Memo2"_s,   u"Button1"_s, u"Button2"_s,
+                                u"Button3"_s, u"Button4"_s, u"Button5"_s,
+                                u"Button6"_s, u"Button7"_s, u"Memo1"_s};
+        for (const QString& next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        }
+        QVERIFY(input_->toPlainText().isEmpty());
+        QVERIFY(output_->toPlainText().isEmpty());
+    }
+
+    void focusedButtonIsPressedBySpaceAndEnter_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter);
+    }
+    void focusedButtonIsPressedBySpaceAndEnter() {
+        QFETCH(int, key);
+        Type(input_, {u"Hi"_s});
+        TButton* hex = Button("Button4");
+        hex->setFocus();
+        QTest::keyClick(hex, Qt::Key(key));
+        QCOMPARE(output_->toPlainText(), u"0x48 0x69\n"_s);
+    }
+
+    // ---- What each button does ----
+
+    void eachButtonConvertsWhatIsTyped_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("to binary") << u"ASCII >> BINARY"_s << QStringList{u"Hi"_s, u"A"_s}
+                                   << u"01001000 01101001 00001101 01000001\n"_s;
+        QTest::newRow("from binary")
+            << u"BINARY >> ASCII"_s << QStringList{u"0100 1000"_s, u"01101001"_s} << u"Hi\n"_s;
+        QTest::newRow("to hex") << u"ASCII >> HEX"_s << QStringList{u"A"_s, u"B"_s}
+                                << u"0x41 0x0D 0x42\n"_s;
+        QTest::newRow("from hex") << u"HEX >> ASCII"_s << QStringList{u"0x48 0x"_s, u"69"_s}
+                                  << u"Hi\n"_s;
+        QTest::newRow("to symbols")
+            << u"ASCII >> NONSENS"_s << QStringList{u"  Hi  "_s} << u"!!)!%!\n"_s;
+        QTest::newRow("from symbols")
+            << u"NONSENS >> ASCII"_s << QStringList{u"!!) !%"_s, u"!"_s} << u"Hi\n"_s;
+        QTest::newRow("windows-1252")
+            << u"ASCII >> HEX"_s << QStringList{u"€é"_s} << u"0x80 0xE9\n"_s;
+        QTest::newRow("outside the code page")
+            << u"ASCII >> HEX"_s << QStringList{u"a😀"_s} << u"0x61 0x3F\n"_s;
+    }
+    void eachButtonConvertsWhatIsTyped() {
+        QFETCH(QString, caption);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, shown);
+        Type(input_, typed);
+        Press(*window_, caption);
+        QCOMPARE(output_->toPlainText(), shown);
+        QCOMPARE(input_->toPlainText(), typed.join(u'\n'));
+        Press(*window_, caption);
+        QCOMPARE(output_->toPlainText(), shown);
+    }
+
+    void emptyInputEmptiesTheOutputButForBinary_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("to binary keeps the output") << u"ASCII >> BINARY"_s << u"typed"_s;
+        for (const QString& caption : {u"BINARY >> ASCII"_s, u"HEX >> ASCII"_s, u"ASCII >> HEX"_s,
+                                       u"ASCII >> NONSENS"_s, u"NONSENS >> ASCII"_s}) {
+            QTest::newRow(qPrintable(caption)) << caption << u"\n"_s;
+        }
+    }
+    void emptyInputEmptiesTheOutputButForBinary() {
+        QFETCH(QString, caption);
+        QFETCH(QString, shown);
+        Type(output_, {u"typed"_s});
+        Press(*window_, caption);
+        QCOMPARE(output_->toPlainText(), shown);
+    }
+
+    void aPressReplacesWhatWasTypedIntoTheOutput() {
+        Type(input_, {u"Hi"_s});
+        Press(*window_, u"ASCII >> HEX"_s);
+        Type(output_, {u"more"_s, u"lines"_s});
+        Press(*window_, u"ASCII >> BINARY"_s);
+        QCOMPARE(output_->toPlainText(), u"01001000 01101001\n"_s);
+        QCOMPARE(output_->Lines().Count(), 1);
+    }
+
+    void clearEmptiesBothAreas() {
+        Press(*window_, u"Clear"_s);
+        QVERIFY(input_->toPlainText().isEmpty());
+        QVERIFY(output_->toPlainText().isEmpty());
+        Type(input_, {u"Hi"_s, u""_s});
+        Press(*window_, u"ASCII >> HEX"_s);
+        Press(*window_, u"Clear"_s);
+        QVERIFY(input_->toPlainText().isEmpty());
+        QVERIFY(output_->toPlainText().isEmpty());
+        QCOMPARE(input_->Lines().Count(), 0);
+    }
+
+    // ---- The lines the engine is given ----
+
+    void linesAreTheUsersLines_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << QStringList{} << QStringList{};
+        QTest::newRow("one line") << QStringList{u"Hi"_s} << QStringList{u"Hi"_s};
+        QTest::newRow("one break") << QStringList{u""_s, u""_s} << QStringList{u""_s};
+        QTest::newRow("two breaks")
+            << QStringList{u""_s, u""_s, u""_s} << QStringList{u""_s, u""_s};
+        QTest::newRow("final break") << QStringList{u"a"_s, u""_s} << QStringList{u"a"_s};
+        QTest::newRow("inner empty line")
+            << QStringList{u"a"_s, u""_s, u"b"_s} << QStringList{u"a"_s, u""_s, u"b"_s};
+    }
+    void linesAreTheUsersLines() {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, lines);
+        Type(input_, typed);
+        TMemo::LineList list = input_->Lines();
+        QCOMPARE(list.Count(), lines.size());
+        for (int i = 0; i < list.Count(); ++i) {
+            QCOMPARE(QString::fromStdString(list[i]), lines[i]);
+        }
+    }
+
+    void shiftEnterBreaksALineLikeEnter() {
+        input_->setFocus();
+        QTest::keyClicks(input_, u"A"_s);
+        QTest::keyClick(input_, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(input_, u"B"_s);
+        Press(*window_, u"ASCII >> HEX"_s);
+        QCOMPARE(output_->toPlainText(), u"0x41 0x0D 0x42\n"_s);
+    }
+
+    void aWrappedLineConvertsAsOneLine_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<void*>("conversion");
+        QTest::newRow("binary") << u"ASCII >> BINARY"_s << (void*)&converter::TextToBinary;
+        QTest::newRow("hex") << u"ASCII >> HEX"_s << (void*)&converter::TextToHex;
+        QTest::newRow("symbols") << u"ASCII >> NONSENS"_s << (void*)&converter::TextToNonsens;
+    }
+    void aWrappedLineConvertsAsOneLine() {
+        QFETCH(QString, caption);
+        QFETCH(void*, conversion);
+        const auto convert = reinterpret_cast<decltype(&converter::TextToHex)>(conversion);
+        const QString line = u"wrap me "_s.repeated(40);
+        Type(input_, {line});
+        QVERIFY(input_->document()->firstBlock().layout()->lineCount() > 2);
+        Press(*window_, caption);
+        const converter::Text asOneLine = *convert({codepage::ToCodes(line)});
+        QCOMPARE(output_->toPlainText(), QString::fromStdString(asOneLine) + u'\n');
+    }
+
+    // ---- What the output area shows ----
+
+    void aResultShowsWholePastCodeZero() {
+        Type(input_, {u"00000000 01001000 01101001"_s});
+        Press(*window_, u"BINARY >> ASCII"_s);
+        QCOMPARE(output_->toPlainText(), u"␀Hi\n"_s);
+    }
+
+    void lineBreakCodesInAResultShowAsLineBreaks() {
+        Type(input_, {u"41 0D0A 42 0D 43 0A 44"_s});
+        Press(*window_, u"HEX >> ASCII"_s);
+        QCOMPARE(output_->toPlainText(), u"A\nB\nC\nD\n"_s);
+        QCOMPARE(output_->Lines().Count(), 4);
+    }
+
+    // Every code but the two line breaks, pasted as its character, written as hexadecimal,
+    // read back, copied from the output area into the input area and written again.
+    void everyCodeGoesThroughTheAreasAndBack() {
+        converter::Text codes;
+        for (int code = 0; code < 256; ++code) {
+            if (code != '\r' && code != '\n') codes.push_back(static_cast<char>(code));
+        }
+        const converter::Text hex = *converter::TextToHex({codes});
+        Paste(input_, codepage::FromCodes(codes));
+        Press(*window_, u"ASCII >> HEX"_s);
+        QCOMPARE(output_->toPlainText(), QString::fromStdString(hex) + u'\n');
+
+        Press(*window_, u"Clear"_s);
+        Paste(input_, QString::fromStdString(hex));
+        Press(*window_, u"HEX >> ASCII"_s);
+        const QString shown = Copy(output_);
+        QCOMPARE(shown, codepage::FromCodes(codes) + u'\n');
+
+        Press(*window_, u"Clear"_s);
+        Paste(input_, shown.chopped(1));
+        Press(*window_, u"ASCII >> HEX"_s);
+        QCOMPARE(output_->toPlainText(), QString::fromStdString(hex) + u'\n');
+    }
+
+    // ---- Errors ----
+
+    void errorBoxTextEndsInAFullStop_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << u"Out of memory"_s << u"Out of memory."_s;
+        QTest::newRow("digit") << u"Error 7"_s << u"Error 7."_s;
+        QTest::newRow("question mark") << u"Why?"_s << u"Why?."_s;
+        QTest::newRow("full stop") << u"Done."_s << u"Done."_s;
+        QTest::newRow("bracket") << u"(none)"_s << u"(none)"_s;
+        QTest::newRow("exclamation") << u"Stop!"_s << u"Stop!"_s;
+        QTest::newRow("slash") << u"a/"_s << u"a/."_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void errorBoxTextEndsInAFullStop() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(TApplication::MessageText(message), shown);
+    }
+
+    void titleComesFromTheProgramFileName_data() {
+        QTest::addColumn<QString>("programFile");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("this program") << u"/usr/bin/converter"_s << u"converter"_s;
+        QTest::newRow("upper case") << u"C:/TOOLS/TOOL.EXE"_s << u"Tool"_s;
+        QTest::newRow("first keeps its case") << u"aBC"_s << u"abc"_s;
+        QTest::newRow("cut at the first dot") << u"/opt/My.App.exe"_s << u"My"_s;
+        QTest::newRow("dot in the folder") << u"/opt/v1.2/prog"_s << u"prog"_s;
+        QTest::newRow("accented") << u"ÉLAN"_s << u"Élan"_s;
+    }
+    void titleComesFromTheProgramFileName() {
+        QFETCH(QString, programFile);
+        QFETCH(QString, title);
+        QCOMPARE(TApplication::TitleOf(programFile), title);
+    }
+
+    // A conversion that cannot get its memory shows "Out of memory." in the box, and the window
+    // goes on working with the user's text intact.
+    void runningOutOfMemoryIsReportedAndTheWindowGoesOn() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer ends the process where an allocation fails");
+#endif
+        const QString typed = (u"0x41 "_s.repeated(15) + u'\n').repeated(100'000);
+        input_->setPlainText(typed);
+        QString boxText, boxTitle;
+        QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons boxButtons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            boxText = box->text();
+            boxTitle = box->windowTitle();
+            boxIcon = box->icon();
+            boxButtons = box->standardButtons();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        {
+            // Binary needs nine bytes a code, where the reading side needs a few in all.
+            AddressSpaceLimit limit(64 << 20);
+            Press(*window_, u"ASCII >> BINARY"_s);
+        }
+        QCOMPARE(boxText, u"Out of memory."_s);
+        QCOMPARE(boxTitle, qobject_cast<TApplication*>(qApp)->Title());
+        QCOMPARE(boxIcon, QMessageBox::Critical);
+        QCOMPARE(boxButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(input_->toPlainText(), typed);
+
+        Press(*window_, u"HEX >> ASCII"_s);
+        QCOMPARE(output_->toPlainText().size(), 1'500'000 + 1);
+        QVERIFY(output_->toPlainText().startsWith(u"AAAA"_s));
+    }
+};
+
+CONVERTER_TEST_MAIN(WindowTest)
+#include "WindowTest.moc"

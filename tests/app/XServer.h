@@ -1,0 +1,35 @@
+// Finds the program's windows on the X server and closes them as a window manager's close box
+// does, so that a test can drive the program as a separate process.
+
+#ifndef CONVERTER_TESTS_XSERVER_H
+#define CONVERTER_TESTS_XSERVER_H
+
+#include <xcb/xcb.h>
+
+#include <QByteArray>
+#include <chrono>
+#include <optional>
+
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // A top-level window whose title is `title`, once one appears within `timeout`.
+    std::optional<xcb_window_t> WaitForWindow(const QByteArray& title,
+                                              std::chrono::milliseconds timeout);
+
+    // Sends the window the close request (WM_DELETE_WINDOW).
+    void Close(xcb_window_t window);
+
+private:
+    xcb_atom_t Atom(const char* name);
+    QByteArray TitleOf(xcb_window_t window);
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+};
+
+#endif  // CONVERTER_TESTS_XSERVER_H
