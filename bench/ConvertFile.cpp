@@ -1,0 +1,30 @@
+// Reads standard input into one line, runs one conversion and writes its result to standard
+// output, so that the conversion can be timed beside command-line tools.
+//   convert_file TextToHex < input > output
+
+#include <cstdio>
+#include <cstring>
+
+#include "Engine.h"
+
+int main(int argc, char** argv) {
+    using Conversion = converter::ConversionResult (*)(const converter::LineList&);
+    const std::pair<const char*, Conversion> conversions[] = {
+        {"TextToBinary", converter::TextToBinary},   {"BinaryToText", converter::BinaryToText},
+        {"TextToHex", converter::TextToHex},         {"HexToText", converter::HexToText},
+        {"TextToNonsens", converter::TextToNonsens}, {"NonsensToText", converter::NonsensToText},
+    };
+    for (const auto& [name, convert] : conversions) {
+        if (argc != 2 || std::strcmp(argv[1], name) != 0) continue;
+        converter::Text input;
+        char chunk[1 << 16];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) {
+            input.append(chunk, n);
+        }
+        const converter::ConversionResult result = convert({std::move(input)});
+        if (result) std::fwrite(result->data(), 1, result->size(), stdout);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: convert_file TextToBinary|BinaryToText|TextToHex|...\n");
+    return 2;
+}

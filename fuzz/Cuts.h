@@ -1,0 +1,32 @@
+// Cutting fuzz input into the line lists the engine takes.
+
+#ifndef CONVERTER_FUZZ_CUTS_H
+#define CONVERTER_FUZZ_CUTS_H
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "Engine.h"
+
+namespace fuzz {
+
+// `text` cut into lines at points the fuzzer chooses; a cut is skipped where `keepTogether`
+// says the two codes around it belong together.
+template <typename KeepTogether>
+converter::LineList CutIntoLines(FuzzedDataProvider& choices, const converter::Text& text,
+                                 KeepTogether keepTogether) {
+    converter::LineList lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool cut = i > 0 && choices.remaining_bytes() > 0 && choices.ConsumeBool();
+        if (cut && !keepTogether(text, i)) lines.emplace_back();
+        lines.back().push_back(text[i]);
+    }
+    return lines;
+}
+
+inline converter::LineList CutIntoLines(FuzzedDataProvider& choices, const converter::Text& text) {
+    return CutIntoLines(choices, text, [](const converter::Text&, std::size_t) { return false; });
+}
+
+}  // namespace fuzz
+
+#endif  // CONVERTER_FUZZ_CUTS_H
