@@ -1,13 +1,20 @@
-// Cutting fuzz input into the line lists the engine takes.
+// Cutting fuzz input into the line lists the engine takes, and checking what comes back.
 
 #ifndef CONVERTER_FUZZ_CUTS_H
 #define CONVERTER_FUZZ_CUTS_H
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cstdlib>
+
 #include "Engine.h"
 
 namespace fuzz {
+
+// Stops the run, so that the fuzzer keeps the input, where a property does not hold.
+inline void Check(bool holds) {
+    if (!holds) std::abort();
+}
 
 // `text` cut into lines at points the fuzzer chooses; a cut is skipped where `keepTogether`
 // says the two codes around it belong together.

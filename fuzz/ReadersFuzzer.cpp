@@ -1,8 +1,6 @@
 // Any bytes, cut into lines anywhere, through each reading conversion: it never fails, and its
 // result has exactly one code per group of the prepared text.
 
-#include <cstdlib>
-
 #include "Cuts.h"
 #include "Engine.h"
 
@@ -19,10 +17,6 @@ Text Prepared(converter::LineList lines, std::initializer_list<std::string_view>
     return trim ? converter::TrimEnds(text) : text;
 }
 
-void Check(bool holds) {
-    if (!holds) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,18 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto binary = converter::BinaryToText(lines);
     const std::size_t bits = Prepared(lines, {" ", "\r"}, false).size();
-    Check(binary && binary->size() == (bits + 7) / 8);
+    fuzz::Check(binary && binary->size() == (bits + 7) / 8);
 
     const auto hex = converter::HexToText(lines);
     const Text digits = Prepared(lines, {" ", "0x", "\r"}, false);
-    Check(hex && hex->size() == digits.size() / 2);
+    fuzz::Check(hex && hex->size() == digits.size() / 2);
     for (std::size_t i = 0; i < hex->size(); ++i) {
-        Check(static_cast<unsigned char>((*hex)[i]) ==
-              converter::HexToByte(digits.substr(2 * i, 2)));
+        fuzz::Check(static_cast<unsigned char>((*hex)[i]) ==
+                    converter::HexToByte(digits.substr(2 * i, 2)));
     }
 
     const auto symbols = converter::NonsensToText(lines);
     const std::size_t length = Prepared(lines, {" ", "\r"}, true).size();
-    Check(symbols && symbols->size() == length / 3 + (length % 3 == 2));
+    fuzz::Check(symbols && symbols->size() == length / 3 + (length % 3 == 2));
     return 0;
 }
