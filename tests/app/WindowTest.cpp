@@ -380,6 +380,41 @@ private slots:
         QCOMPARE(output_->toPlainText(), QString::fromStdString(hex) + u'\n');
     }
 
+    // Megabytes of text mostly outside the code page: CJK, an emoji (a surrogate pair), a
+    // combining mark, right-to-left letters and a lone surrogate, each read as one "?".
+    void aBigPasteOutsideTheCodePageConverts() {
+        const QString line = u"aé漢😀e\u0301שׁ"_s + QChar(0xdc00) + u"z"_s;
+        const QString items = u"0x61 0xE9 0x3F 0x3F 0x65 0x3F 0x3F 0x3F 0x3F 0x7A"_s;
+        const int lines = 200'000;
+        QStringList pasted(lines, line);
+        input_->setFocus();
+        input_->insertPlainText(pasted.join(u'\n'));
+        QCOMPARE(input_->Lines().Count(), lines);
+
+        Press(*window_, u"ASCII >> HEX"_s);
+        QCOMPARE(output_->toPlainText(), QStringList(lines, items).join(u" 0x0D "_s) + u'\n');
+        for (const char* caption : {"ASCII >> BINARY", "BINARY >> ASCII", "HEX >> ASCII",
+                                    "ASCII >> NONSENS", "NONSENS >> ASCII"}) {
+            Press(*window_, QString::fromLatin1(caption));
+            QVERIFY2(output_->toPlainText().size() > 1, caption);
+        }
+        QCOMPARE(input_->Lines().Count(), lines);
+        QCOMPARE(input_->document()->findBlockByNumber(lines - 1).text(), line);
+
+        Press(*window_, u"Clear"_s);
+        QVERIFY(input_->toPlainText().isEmpty());
+        QVERIFY(output_->toPlainText().isEmpty());
+    }
+
+    void closingWorksWhileBothAreasHoldMegabytes() {
+        const QString text = (u"0x41 "_s.repeated(15) + u'\n').repeated(50'000);
+        input_->setPlainText(text);
+        Press(*window_, u"ASCII >> BINARY"_s);
+        QVERIFY(output_->document()->characterCount() > 20'000'000);
+        QVERIFY(window_->close());
+        QVERIFY(!window_->isVisible());
+    }
+
     // ---- Errors ----
 
     void errorBoxTextEndsInAFullStop_data() {
