@@ -56,13 +56,14 @@ ConversionResult TextToBinary(const LineList& lines) {
 }
 
 ConversionResult BinaryToText(const LineList& lines) {
-    Text digits = JoinLines(lines);
-    internal::RemoveSpacesAndCrs(digits);
-    const std::string_view rest(digits);
-    return internal::MakeText((rest.size() + kGroup - 1) / kGroup, [&](char* out) {
-        for (std::size_t at = 0; at < rest.size(); at += kGroup) {
-            *out++ = static_cast<char>(BinToByte(rest.substr(at, kGroup)));
-        }
+    const std::size_t most = (internal::JoinedSize(lines) + kGroup - 1) / kGroup;
+    return internal::MakeTextUpTo(most, [&](char* const begin) {
+        char* out = begin;
+        auto groups = internal::GroupsOf<kGroup>(
+            [&](std::string_view group) { *out++ = static_cast<char>(BinToByte(group)); });
+        internal::ForEachCodeButSpacesAndCrs(lines, [&](char code) { groups.Add(code); });
+        groups.Finish(1);
+        return static_cast<std::size_t>(out - begin);
     });
 }
 

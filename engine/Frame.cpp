@@ -17,11 +17,7 @@ bool IsBlank(unsigned char code) {
 }  // namespace
 
 Text JoinLines(const LineList& lines) {
-    if (lines.empty()) return {};
-    std::size_t size = lines.size() - 1;
-    for (const Text& line : lines)
-        size += line.size();
-    return internal::MakeText(size, [&](char* out) {
+    return internal::MakeText(internal::JoinedSize(lines), [&](char* out) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (i > 0) *out++ = CR;
             out = std::copy(lines[i].begin(), lines[i].end(), out);
@@ -60,10 +56,12 @@ std::string_view TrimmedView(std::string_view text) {
     return {first, last.base()};
 }
 
-void RemoveSpacesAndCrs(Text& text) {
-    auto end = std::remove_if(text.begin(), text.end(),
-                              [](char code) { return code == ' ' || code == CR; });
-    text.erase(end, text.end());
+std::size_t JoinedSize(const LineList& lines) {
+    if (lines.empty()) return 0;
+    std::size_t size = lines.size() - 1;
+    for (const Text& line : lines)
+        size += line.size();
+    return size;
 }
 
 }  // namespace internal

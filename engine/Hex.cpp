@@ -31,24 +31,31 @@ constexpr std::array<std::array<char, kItem>, 256> kItems = [] {
     return items;
 }();
 
-// RemoveAll(" "), RemoveAll("0x") and RemoveAll(CR), in that order, in one pass. While prefixes
-// are removed a CR still stands between the codes on its two sides, so only the codes written
-// since the last CR can form one; the CR itself is left out.
-void RemoveSeparators(Text& text) {
-    char* const begin = text.data();
-    std::size_t written = 0;
-    std::size_t lineStart = 0;
-    for (char code : text) {
-        if (code == ' ') continue;
-        if (code == CR) {
-            lineStart = written;
-        } else if (code == 'x' && written > lineStart && begin[written - 1] == '0') {
-            --written;
-        } else {
-            begin[written++] = code;
+// Hands `take` each code of JoinLines(lines) that RemoveAll(" "), RemoveAll("0x") and
+// RemoveAll(CR), in that order, would leave, without building any of those texts. Only a run of
+// "0"s since the last CR or other code can still lose its last "0" to an "x", so those are held
+// back until that is settled; a CR, between lines or inside one, settles them.
+template <typename Take>
+void ForEachHexDigit(const LineList& lines, Take&& take) {
+    for (const Text& line : lines) {
+        std::size_t heldZeros = 0;
+        for (char code : line) {
+            if (code == ' ') continue;
+            if (code == 'x' && heldZeros > 0) {
+                --heldZeros;
+                continue;
+            }
+            if (code == '0') {
+                ++heldZeros;
+                continue;
+            }
+            for (; heldZeros > 0; --heldZeros)
+                take('0');
+            if (code != CR) take(code);
         }
+        for (; heldZeros > 0; --heldZeros)
+            take('0');
     }
-    text.resize(written);
 }
 
 }  // namespace
@@ -71,12 +78,12 @@ ConversionResult TextToHex(const LineList& lines) {
 }
 
 ConversionResult HexToText(const LineList& lines) {
-    Text digits = JoinLines(lines);
-    RemoveSeparators(digits);
-    return internal::MakeText(digits.size() / 2, [&](char* out) {
-        for (std::size_t at = 0; at + 1 < digits.size(); at += 2) {
-            *out++ = static_cast<char>(HexToByte(std::string_view(digits).substr(at, 2)));
-        }
+    return internal::MakeTextUpTo(internal::JoinedSize(lines) / 2, [&](char* const begin) {
+        char* out = begin;
+        auto pairs = internal::GroupsOf<2>(
+            [&](std::string_view pair) { *out++ = static_cast<char>(HexToByte(pair)); });
+        ForEachHexDigit(lines, [&](char code) { pairs.Add(code); });
+        return static_cast<std::size_t>(out - begin);
     });
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kGroup = 3;
 constexpr int kNotASymbol = -1;
+constexpr char kBlank = '\t';
 
 constexpr std::array<int, 256> kSymbolValues = [] {
     std::array<int, 256> values{};
@@ -83,15 +84,29 @@ ConversionResult TextToNonsens(const LineList& lines) {
     });
 }
 
+// Codes 0 to 32 are never symbols, so a blank inside the text only holds a place in its group.
+// Blanks are therefore counted rather than kept, dropped at the start, and held back until a
+// later code shows that they are not at the end.
 ConversionResult NonsensToText(const LineList& lines) {
-    Text prepared = JoinLines(lines);
-    internal::RemoveSpacesAndCrs(prepared);
-    const std::string_view symbols = internal::TrimmedView(prepared);
-    const std::size_t groups = symbols.size() / kGroup + (symbols.size() % kGroup == 2);
-    return internal::MakeText(groups, [&](char* out) {
-        for (std::size_t at = 0; at + 1 < symbols.size(); at += kGroup) {
-            *out++ = static_cast<char>(SymbolsToByte(symbols.substr(at, kGroup)) & 0xFF);
-        }
+    return internal::MakeTextUpTo(internal::JoinedSize(lines) / kGroup + 1, [&](char* const begin) {
+        char* out = begin;
+        auto groups = internal::GroupsOf<kGroup>([&](std::string_view group) {
+            *out++ = static_cast<char>(SymbolsToByte(group) & 0xFF);
+        });
+        bool started = false;
+        std::size_t heldBlanks = 0;
+        internal::ForEachCodeButSpacesAndCrs(lines, [&](char code) {
+            if (static_cast<unsigned char>(code) <= 32) {
+                heldBlanks += started;
+                return;
+            }
+            started = true;
+            for (; heldBlanks > 0; --heldBlanks)
+                groups.Add(kBlank);
+            groups.Add(code);
+        });
+        groups.Finish(2);
+        return static_cast<std::size_t>(out - begin);
     });
 }
 
