@@ -2,6 +2,9 @@
 // output, so that the conversion can be timed beside command-line tools.
 //   convert_file TextToHex < input > output
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -16,7 +19,10 @@ int main(int argc, char** argv) {
     };
     for (const auto& [name, convert] : conversions) {
         if (argc != 2 || std::strcmp(argv[1], name) != 0) continue;
+        // Sized once from the file's size, as a program reading a file it opened would.
+        struct stat file;
         converter::Text input;
+        if (fstat(STDIN_FILENO, &file) == 0 && S_ISREG(file.st_mode)) input.reserve(file.st_size);
         char chunk[1 << 16];
         for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) {
             input.append(chunk, n);

@@ -46,7 +46,8 @@ std::size_t Bytes(const LineList& lines) {
 
 void Convert(benchmark::State& state, const Entry& entry, std::size_t size, std::size_t width) {
     const LineList lines = Input(entry, size, width);
-    for (auto _ : state) benchmark::DoNotOptimize(entry.convert(lines));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(entry.convert(lines));
     state.SetBytesProcessed(state.iterations() * Bytes(lines));
 }
 
@@ -57,7 +58,8 @@ void Floor(benchmark::State& state, const Entry& entry, std::size_t size, std::s
         unsigned char seen = 0;
         if (entry.writeInput) {
             for (const Text& line : lines) {
-                for (char code : line) seen ^= static_cast<unsigned char>(code);
+                for (char code : line)
+                    seen ^= static_cast<unsigned char>(code);
             }
         }
         Text result;
@@ -75,7 +77,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs)
+            seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -99,15 +102,15 @@ int main(int argc, char** argv) {
     for (const Entry& entry : kEntries) {
         for (std::size_t mib : {1, 16}) {
             for (std::size_t width : {0, 76}) {
-                const std::string shape = std::to_string(mib) + "MiB/" +
-                                          (width ? "76-wide" : "one-line");
+                const std::string shape =
+                    std::to_string(mib) + "MiB/" + (width ? "76-wide" : "one-line");
                 const std::size_t size = mib << 20;
                 benchmark::RegisterBenchmark((std::string(entry.name) + "/" + shape).c_str(),
                                              Convert, entry, size, width)
                     ->Unit(benchmark::kMillisecond);
                 benchmark::RegisterBenchmark(
-                    ("Floor/" + std::string(entry.name) + "/" + shape).c_str(), Floor, entry,
-                    size, width)
+                    ("Floor/" + std::string(entry.name) + "/" + shape).c_str(), Floor, entry, size,
+                    width)
                     ->Unit(benchmark::kMillisecond);
             }
         }

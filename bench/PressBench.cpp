@@ -46,7 +46,9 @@ QString InputText(const Press& press, std::size_t size) {
     return lines.join(u'\n');
 }
 
-double Milliseconds(QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
+double Milliseconds(QElapsedTimer& timer) {
+    return timer.nsecsElapsed() / 1e6;
+}
 
 double TimePress(TForm1& window, const Press& press) {
     auto* output = window.findChild<TMemo*>("Memo2");
@@ -114,16 +116,15 @@ int main(int argc, char* argv[]) {
     for (const Press& press : kPresses) {
         for (std::size_t size : {10u << 10, 100u << 10, 1u << 20}) {
             input->setPlainText(InputText(press, size));
-            const QString shown =
-                codepage::FromCodes(*press.convert(input->Lines().All())) + u'\n';
+            const QString shown = codepage::FromCodes(*press.convert(input->Lines().All())) + u'\n';
             std::vector<double> presses, floors;
             for (int run = 0; run < 5; ++run) {
                 presses.push_back(TimePress(window, press));
                 floors.push_back(TimeFloor(window, shown));
             }
             const double pressMs = Median(presses), floorMs = Median(floors);
-            std::printf("%-18s %6zu KiB %11.2f %11.2f %8.2f\n", press.caption, size >> 10,
-                        pressMs, floorMs, pressMs / floorMs);
+            std::printf("%-18s %6zu KiB %11.2f %11.2f %8.2f\n", press.caption, size >> 10, pressMs,
+                        floorMs, pressMs / floorMs);
         }
     }
     return 0;

@@ -1,7 +1,6 @@
 // The binary notation: "01000001 01000010".
 
-#include <array>
-#include <cstring>
+#include <algorithm>
 
 #include "Engine.h"
 #include "Internal.h"
@@ -14,11 +13,13 @@ constexpr std::size_t kGroup = 8;
 
 // Each code's group, written by ByteToBin once, so that the conversion copies instead of
 // computing digits.
-const std::array<Text, 256>& Groups() {
-    static const std::array<Text, 256> groups = [] {
-        std::array<Text, 256> table;
-        for (int code = 0; code < 256; ++code)
-            table[code] = ByteToBin(code);
+const internal::ItemTable<kGroup>& Groups() {
+    static const internal::ItemTable<kGroup> groups = [] {
+        internal::ItemTable<kGroup> table;
+        for (int code = 0; code < 256; ++code) {
+            const Text group = ByteToBin(code);
+            std::copy(group.begin(), group.end(), table[code].begin());
+        }
         return table;
     }();
     return groups;
@@ -43,16 +44,8 @@ unsigned char BinToByte(std::string_view group) {
 }
 
 ConversionResult TextToBinary(const LineList& lines) {
-    const Text joined = JoinLines(lines);
-    if (joined.empty()) return std::nullopt;
-    const auto& groups = Groups();
-    return internal::MakeText(joined.size() * (kGroup + 1) - 1, [&](char* out) {
-        for (std::size_t i = 0; i < joined.size(); ++i) {
-            if (i > 0) *out++ = ' ';
-            std::memcpy(out, groups[static_cast<unsigned char>(joined[i])].data(), kGroup);
-            out += kGroup;
-        }
-    });
+    if (internal::JoinedSize(lines) == 0) return std::nullopt;
+    return internal::JoinItems(lines, Groups());
 }
 
 ConversionResult BinaryToText(const LineList& lines) {
@@ -61,7 +54,7 @@ ConversionResult BinaryToText(const LineList& lines) {
         char* out = begin;
         auto groups = internal::GroupsOf<kGroup>(
             [&](std::string_view group) { *out++ = static_cast<char>(BinToByte(group)); });
-        internal::ForEachCodeButSpacesAndCrs(lines, [&](char code) { groups.Add(code); });
+        internal::GroupCodesButSpacesAndCrs(lines, groups);
         groups.Finish(1);
         return static_cast<std::size_t>(out - begin);
     });

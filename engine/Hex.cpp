@@ -1,7 +1,6 @@
 // The hexadecimal notation: "0x41 0x42".
 
 #include <array>
-#include <cstring>
 
 #include "Engine.h"
 #include "Internal.h"
@@ -23,23 +22,36 @@ constexpr std::array<unsigned char, 256> kDigitValues = [] {
     return values;
 }();
 
-constexpr std::array<std::array<char, kItem>, 256> kItems = [] {
-    std::array<std::array<char, kItem>, 256> items{};
+constexpr internal::ItemTable<kItem> kItems = [] {
+    internal::ItemTable<kItem> items{};
     for (int code = 0; code < 256; ++code) {
         items[code] = {'0', 'x', HexDigits[code >> 4], HexDigits[code & 15]};
     }
     return items;
 }();
 
-// Hands `take` each code of JoinLines(lines) that RemoveAll(" "), RemoveAll("0x") and
+bool StopsAWholePair(char code) {
+    return code == ' ' || code == CR || code == '0' || code == 'x';
+}
+
+// Hands `pairs` each code of JoinLines(lines) that RemoveAll(" "), RemoveAll("0x") and
 // RemoveAll(CR), in that order, would leave, without building any of those texts. Only a run of
 // "0"s since the last CR or other code can still lose its last "0" to an "x", so those are held
-// back until that is settled; a CR, between lines or inside one, settles them.
-template <typename Take>
-void ForEachHexDigit(const LineList& lines, Take&& take) {
+// back until that is settled; a CR, between lines or inside one, settles them. With no "0" held,
+// a pair without blanks, "0"s or "x"s passes as it stands.
+template <typename Pairs>
+void GroupHexDigits(const LineList& lines, Pairs& pairs) {
     for (const Text& line : lines) {
         std::size_t heldZeros = 0;
-        for (char code : line) {
+        const char* next = line.data();
+        const char* const end = next + line.size();
+        while (next != end) {
+            if (heldZeros == 0 && end - next >= 2 && next[0] == '0' && next[1] == 'x') {
+                next += 2;  // a prefix with nothing held goes at once
+                continue;
+            }
+            if (heldZeros == 0 && pairs.AddWhole(next, end, StopsAWholePair)) continue;
+            const char code = *next++;
             if (code == ' ') continue;
             if (code == 'x' && heldZeros > 0) {
                 --heldZeros;
@@ -50,11 +62,11 @@ void ForEachHexDigit(const LineList& lines, Take&& take) {
                 continue;
             }
             for (; heldZeros > 0; --heldZeros)
-                take('0');
-            if (code != CR) take(code);
+                pairs.Add('0');
+            if (code != CR) pairs.Add(code);
         }
         for (; heldZeros > 0; --heldZeros)
-            take('0');
+            pairs.Add('0');
     }
 }
 
@@ -66,15 +78,7 @@ unsigned char HexToByte(std::string_view pair) {
 }
 
 ConversionResult TextToHex(const LineList& lines) {
-    const Text joined = JoinLines(lines);
-    if (joined.empty()) return Text();
-    return internal::MakeText(joined.size() * (kItem + 1) - 1, [&](char* out) {
-        for (std::size_t i = 0; i < joined.size(); ++i) {
-            if (i > 0) *out++ = ' ';
-            std::memcpy(out, kItems[static_cast<unsigned char>(joined[i])].data(), kItem);
-            out += kItem;
-        }
-    });
+    return internal::JoinItems(lines, kItems);
 }
 
 ConversionResult HexToText(const LineList& lines) {
@@ -82,7 +86,7 @@ ConversionResult HexToText(const LineList& lines) {
         char* out = begin;
         auto pairs = internal::GroupsOf<2>(
             [&](std::string_view pair) { *out++ = static_cast<char>(HexToByte(pair)); });
-        ForEachHexDigit(lines, [&](char code) { pairs.Add(code); });
+        GroupHexDigits(lines, pairs);
         return static_cast<std::size_t>(out - begin);
     });
 }

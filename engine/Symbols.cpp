@@ -62,14 +62,15 @@ Text ByteToSymbols(unsigned char code) {
     return group;
 }
 
+// The digits are read as OctToInt reads them, most significant first, without building the
+// digit text.
 std::int32_t SymbolsToByte(std::string_view group) {
-    char digits[kGroup];
-    std::size_t count = 0;
+    std::int32_t value = 0;
     for (char code : group.substr(0, kGroup)) {
         const int digit = kSymbolValues[static_cast<unsigned char>(code)];
-        if (digit != kNotASymbol) digits[count++] = static_cast<char>('0' + digit);
+        if (digit != kNotASymbol) value = value * 8 + digit;
     }
-    return OctToInt({digits, count});
+    return value;
 }
 
 ConversionResult TextToNonsens(const LineList& lines) {
@@ -84,6 +85,10 @@ ConversionResult TextToNonsens(const LineList& lines) {
     });
 }
 
+bool IsBlank(char code) {
+    return static_cast<unsigned char>(code) <= 32;
+}
+
 // Codes 0 to 32 are never symbols, so a blank inside the text only holds a place in its group.
 // Blanks are therefore counted rather than kept, dropped at the start, and held back until a
 // later code shows that they are not at the end.
@@ -95,16 +100,23 @@ ConversionResult NonsensToText(const LineList& lines) {
         });
         bool started = false;
         std::size_t heldBlanks = 0;
-        internal::ForEachCodeButSpacesAndCrs(lines, [&](char code) {
-            if (static_cast<unsigned char>(code) <= 32) {
-                heldBlanks += started;
-                return;
+        for (const Text& line : lines) {
+            const char* next = line.data();
+            const char* const end = next + line.size();
+            while (next != end) {
+                if (started && heldBlanks == 0 && groups.AddWhole(next, end, IsBlank)) continue;
+                const char code = *next++;
+                if (code == ' ' || code == CR) continue;
+                if (IsBlank(code)) {
+                    heldBlanks += started;
+                    continue;
+                }
+                started = true;
+                for (; heldBlanks > 0; --heldBlanks)
+                    groups.Add(kBlank);
+                groups.Add(code);
             }
-            started = true;
-            for (; heldBlanks > 0; --heldBlanks)
-                groups.Add(kBlank);
-            groups.Add(code);
-        });
+        }
         groups.Finish(2);
         return static_cast<std::size_t>(out - begin);
     });
