@@ -8,14 +8,6 @@
 
 namespace converter {
 
-namespace {
-
-bool IsBlank(unsigned char code) {
-    return code <= 32;
-}
-
-}  // namespace
-
 Text JoinLines(const LineList& lines) {
     return internal::MakeText(internal::JoinedSize(lines), [&](char* out) {
         for (std::size_t i = 0; i < lines.size(); ++i) {

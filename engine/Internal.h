@@ -11,6 +11,11 @@
 
 namespace converter::internal {
 
+// The codes that TrimEnds removes at the ends of a text: 0 to 32.
+inline bool IsBlank(char code) {
+    return static_cast<unsigned char>(code) <= 32;
+}
+
 // `text` without the codes 0 to 32 at either end, as a view into it.
 std::string_view TrimmedView(std::string_view text);
 

@@ -85,10 +85,6 @@ ConversionResult TextToNonsens(const LineList& lines) {
     });
 }
 
-bool IsBlank(char code) {
-    return static_cast<unsigned char>(code) <= 32;
-}
-
 // Codes 0 to 32 are never symbols, so a blank inside the text only holds a place in its group.
 // Blanks are therefore counted rather than kept, dropped at the start, and held back until a
 // later code shows that they are not at the end.
@@ -104,10 +100,11 @@ ConversionResult NonsensToText(const LineList& lines) {
             const char* next = line.data();
             const char* const end = next + line.size();
             while (next != end) {
-                if (started && heldBlanks == 0 && groups.AddWhole(next, end, IsBlank)) continue;
+                if (started && heldBlanks == 0 && groups.AddWhole(next, end, internal::IsBlank))
+                    continue;
                 const char code = *next++;
-                if (code == ' ' || code == CR) continue;
-                if (IsBlank(code)) {
+                if (internal::IsSpaceOrCr(code)) continue;
+                if (internal::IsBlank(code)) {
                     heldBlanks += started;
                     continue;
                 }
