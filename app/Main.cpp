@@ -38,24 +38,12 @@ void TForm1::ShowConversion(Conversion convert) {
     Memo2->Lines().Add(*result);
 }
 
-void TForm1::Button1Click() {
-    ShowConversion(converter::TextToBinary);
-}
-void TForm1::Button2Click() {
-    ShowConversion(converter::BinaryToText);
-}
-void TForm1::Button3Click() {
-    ShowConversion(converter::HexToText);
-}
-void TForm1::Button4Click() {
-    ShowConversion(converter::TextToHex);
-}
-void TForm1::Button5Click() {
-    ShowConversion(converter::TextToNonsens);
-}
-void TForm1::Button6Click() {
-    ShowConversion(converter::NonsensToText);
-}
+void TForm1::Button1Click() { ShowConversion(converter::TextToBinary); }
+void TForm1::Button2Click() { ShowConversion(converter::BinaryToText); }
+void TForm1::Button3Click() { ShowConversion(converter::HexToText); }
+void TForm1::Button4Click() { ShowConversion(converter::TextToHex); }
+void TForm1::Button5Click() { ShowConversion(converter::TextToNonsens); }
+void TForm1::Button6Click() { ShowConversion(converter::NonsensToText); }
 
 void TForm1::Button7Click() {
     Memo1->Clear();

@@ -46,9 +46,7 @@ QString InputText(const Press& press, std::size_t size) {
     return lines.join(u'\n');
 }
 
-double Milliseconds(QElapsedTimer& timer) {
-    return timer.nsecsElapsed() / 1e6;
-}
+double Milliseconds(QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
 
 double TimePress(TForm1& window, const Press& press) {
     auto* output = window.findChild<TMemo*>("Memo2");

@@ -36,9 +36,7 @@ void RemoveAll(Text& text, std::string_view pattern) {
     text.resize(written);
 }
 
-Text TrimEnds(std::string_view text) {
-    return Text(internal::TrimmedView(text));
-}
+Text TrimEnds(std::string_view text) { return Text(internal::TrimmedView(text)); }
 
 namespace internal {
 

@@ -30,9 +30,7 @@ constexpr internal::ItemTable<kItem> kItems = [] {
     return items;
 }();
 
-bool StopsAWholePair(char code) {
-    return code == ' ' || code == CR || code == '0' || code == 'x';
-}
+bool StopsAWholePair(char code) { return code == ' ' || code == CR || code == '0' || code == 'x'; }
 
 // Hands `pairs` each code of JoinLines(lines) that RemoveAll(" "), RemoveAll("0x") and
 // RemoveAll(CR), in that order, would leave, without building any of those texts. Only a run of
@@ -77,9 +75,7 @@ unsigned char HexToByte(std::string_view pair) {
                                       kDigitValues[static_cast<unsigned char>(pair[1])]);
 }
 
-ConversionResult TextToHex(const LineList& lines) {
-    return internal::JoinItems(lines, kItems);
-}
+ConversionResult TextToHex(const LineList& lines) { return internal::JoinItems(lines, kItems); }
 
 ConversionResult HexToText(const LineList& lines) {
     return internal::MakeTextUpTo(internal::JoinedSize(lines) / 2, [&](char* const begin) {

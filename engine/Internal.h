@@ -12,9 +12,7 @@
 namespace converter::internal {
 
 // The codes that TrimEnds removes at the ends of a text: 0 to 32.
-inline bool IsBlank(char code) {
-    return static_cast<unsigned char>(code) <= 32;
-}
+inline bool IsBlank(char code) { return static_cast<unsigned char>(code) <= 32; }
 
 // `text` without the codes 0 to 32 at either end, as a view into it.
 std::string_view TrimmedView(std::string_view text);
@@ -116,9 +114,7 @@ Groups<size, Take> GroupsOf(Take take) {
     return Groups<size, Take>(take);
 }
 
-inline bool IsSpaceOrCr(char code) {
-    return code == ' ' || code == CR;
-}
+inline bool IsSpaceOrCr(char code) { return code == ' ' || code == CR; }
 
 // Hands `groups` the codes of JoinLines(lines) that RemoveAll(" ") and RemoveAll("\r") would
 // leave, a whole group at a time where one stands in a line.

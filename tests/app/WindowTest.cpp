@@ -387,8 +387,7 @@ private slots:
         const QString items = u"0x61 0xE9 0x3F 0x3F 0x65 0x3F 0x3F 0x3F 0x3F 0x7A"_s;
         const int lines = 200'000;
         QStringList pasted(lines, line);
-        input_->setFocus();
-        input_->insertPlainText(pasted.join(u'\n'));
+        Paste(input_, pasted.join(u'\n'));
         QCOMPARE(input_->Lines().Count(), lines);
 
         Press(*window_, u"ASCII >> HEX"_s);

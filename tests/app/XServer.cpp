@@ -21,9 +21,7 @@ XServer::XServer() : connection_(xcb_connect(nullptr, nullptr)) {
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
 }
 
-XServer::~XServer() {
-    xcb_disconnect(connection_);
-}
+XServer::~XServer() { xcb_disconnect(connection_); }
 
 xcb_atom_t XServer::Atom(const char* name) {
     auto reply = Own(xcb_intern_atom_reply(

@@ -26,9 +26,7 @@ const Pair kPairs[] = {
     {"symbols", TextToNonsens, NonsensToText, true},
 };
 
-void PrintTo(const Pair& pair, std::ostream* out) {
-    *out << pair.name;
-}
+void PrintTo(const Pair& pair, std::ostream* out) { *out << pair.name; }
 
 Text AllCodes() {
     Text codes;
