@@ -1,7 +1,5 @@
 // The binary notation: "01000001 01000010".
 
-#include <algorithm>
-
 #include "Engine.h"
 #include "Internal.h"
 
@@ -14,14 +12,7 @@ constexpr std::size_t kGroup = 8;
 // Each code's group, written by ByteToBin once, so that the conversion copies instead of
 // computing digits.
 const internal::ItemTable<kGroup>& Groups() {
-    static const internal::ItemTable<kGroup> groups = [] {
-        internal::ItemTable<kGroup> table;
-        for (int code = 0; code < 256; ++code) {
-            const Text group = ByteToBin(code);
-            std::copy(group.begin(), group.end(), table[code].begin());
-        }
-        return table;
-    }();
+    static const auto groups = internal::TableOf<kGroup>(ByteToBin);
     return groups;
 }
 

@@ -3,6 +3,7 @@
 #ifndef CONVERTER_INTERNAL_H
 #define CONVERTER_INTERNAL_H
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -54,6 +55,17 @@ void ForEachJoinedCode(const LineList& lines, Take&& take) {
 // The item that stands for each code in a notation of fixed-width items.
 template <std::size_t width>
 using ItemTable = std::array<std::array<char, width>, 256>;
+
+// The items that `write` gives for the codes 0 to 255, each `width` codes long.
+template <std::size_t width, typename Write>
+ItemTable<width> TableOf(Write write) {
+    ItemTable<width> table;
+    for (int code = 0; code < 256; ++code) {
+        const Text item = write(static_cast<unsigned char>(code));
+        std::copy_n(item.begin(), width, table[code].begin());
+    }
+    return table;
+}
 
 // Every code of JoinLines(lines) as its item, the items separated by one space.
 //   JoinItems({"Hi"}, hexItems) == "0x48 0x69"

@@ -25,14 +25,33 @@ constexpr std::array<int, 256> kSymbolValues = [] {
 }();
 
 // Each code's group, written by ByteToSymbols once.
-const std::array<Text, 256>& Groups() {
-    static const std::array<Text, 256> groups = [] {
-        std::array<Text, 256> table;
-        for (int code = 0; code < 256; ++code)
-            table[code] = ByteToSymbols(code);
-        return table;
-    }();
+const internal::ItemTable<kGroup>& Groups() {
+    static const auto groups = internal::TableOf<kGroup>(ByteToSymbols);
     return groups;
+}
+
+// How many codes of JoinLines(lines) stand before its first code above 32: all, if none is.
+std::size_t LeadingBlanks(const LineList& lines) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) ++count;  // the CR between two lines
+        const auto first = std::find_if_not(lines[i].begin(), lines[i].end(), internal::IsBlank);
+        count += first - lines[i].begin();
+        if (first != lines[i].end()) return count;
+    }
+    return count;
+}
+
+// How many codes of JoinLines(lines) stand after its last code above 32.
+std::size_t TrailingBlanks(const LineList& lines) {
+    std::size_t count = 0;
+    for (std::size_t i = lines.size(); i-- > 0;) {
+        if (i + 1 < lines.size()) ++count;  // the CR between two lines
+        const auto last = std::find_if_not(lines[i].rbegin(), lines[i].rend(), internal::IsBlank);
+        count += last - lines[i].rbegin();
+        if (last != lines[i].rend()) return count;
+    }
+    return count;
 }
 
 }  // namespace
@@ -74,14 +93,20 @@ std::int32_t SymbolsToByte(std::string_view group) {
 }
 
 ConversionResult TextToNonsens(const LineList& lines) {
-    const Text joined = JoinLines(lines);
-    const std::string_view trimmed = internal::TrimmedView(joined);
+    const std::size_t size = internal::JoinedSize(lines);
+    const std::size_t lead = LeadingBlanks(lines);
+    if (lead == size) return Text();
+    const std::size_t kept = size - lead - TrailingBlanks(lines);
     const auto& groups = Groups();
-    return internal::MakeText(trimmed.size() * kGroup, [&](char* out) {
-        for (char code : trimmed) {
+    return internal::MakeText(kept * kGroup, [&](char* out) {
+        std::size_t at = 0;
+        internal::ForEachJoinedCode(lines, [&](char code) {
+            // Before the kept stretch the unsigned difference wraps around, so one test serves
+            // both ends.
+            if (at++ - lead >= kept) return;
             std::memcpy(out, groups[static_cast<unsigned char>(code)].data(), kGroup);
             out += kGroup;
-        }
+        });
     });
 }
 
