@@ -10,6 +10,8 @@
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(TitleOf(applicationFilePath())) {
+    // The resources live in a static library, which the linker leaves out unless asked for.
+    Q_INIT_RESOURCE(converter);
     setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
 }
 

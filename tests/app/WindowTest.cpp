@@ -127,6 +127,22 @@ private slots:
         QCOMPARE(window_->font().pixelSize(), 11);
     }
 
+    void iconAndColoursComeFromTheApplication() {
+        const QIcon icon = QApplication::windowIcon();
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+        const QImage picture = icon.pixmap(32).toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                colours.insert(picture.pixel(x, y));
+        }
+        QVERIFY(colours.size() <= 16);
+        QCOMPARE(window_->windowIcon().cacheKey(), icon.cacheKey());
+        // The desktop theme's colours: the window's face and the text areas' base.
+        QCOMPARE(window_->backgroundRole(), QPalette::Window);
+        QCOMPARE(input_->viewport()->backgroundRole(), QPalette::Base);
+    }
+
     void controlsStandWhereTheLayoutPutsThem_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
