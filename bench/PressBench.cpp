@@ -46,29 +46,30 @@ QString InputText(const Press& press, std::size_t size) {
     return lines.join(u'\n');
 }
 
-double Milliseconds(QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
-
-double TimePress(TForm1& window, const Press& press) {
+// The time from `act` to the output area painted, starting from an empty output area.
+template <typename Act>
+double TimeUntilPainted(TForm1& window, Act act) {
     auto* output = window.findChild<TMemo*>("Memo2");
     output->Clear();
     QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
-    window.findChild<QPushButton*>(press.button)->click();
+    act(*output);
     output->repaint();
-    return Milliseconds(timer);
+    return timer.nsecsElapsed() / 1e6;
 }
 
+double TimePress(TForm1& window, const Press& press) {
+    return TimeUntilPainted(window,
+                            [&](TMemo&) { window.findChild<QPushButton*>(press.button)->click(); });
+}
+
+// The editor's own work: the output area given the text the press shows.
 double TimeFloor(TForm1& window, const QString& shown) {
-    auto* output = window.findChild<TMemo*>("Memo2");
-    output->Clear();
-    QApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
-    QTextCursor end(output->document());
-    end.insertText(shown);
-    output->repaint();
-    return Milliseconds(timer);
+    return TimeUntilPainted(window, [&](TMemo& output) {
+        QTextCursor end(output.document());
+        end.insertText(shown);
+    });
 }
 
 double Median(std::vector<double> values) {

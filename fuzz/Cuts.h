@@ -34,6 +34,11 @@ inline converter::LineList CutIntoLines(FuzzedDataProvider& choices, const conve
     return CutIntoLines(choices, text, [](const converter::Text&, std::size_t) { return false; });
 }
 
+// A text of the fuzzer's choosing, cut into lines at points it chooses.
+inline converter::LineList ChooseLines(FuzzedDataProvider& choices) {
+    return CutIntoLines(choices, choices.ConsumeRandomLengthString());
+}
+
 }  // namespace fuzz
 
 #endif  // CONVERTER_FUZZ_CUTS_H

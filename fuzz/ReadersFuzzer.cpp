@@ -21,8 +21,7 @@ Text Prepared(converter::LineList lines, std::initializer_list<std::string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider choices(data, size);
-    const Text text = choices.ConsumeRandomLengthString();
-    const converter::LineList lines = fuzz::CutIntoLines(choices, text);
+    const converter::LineList lines = fuzz::ChooseLines(choices);
 
     const auto binary = converter::BinaryToText(lines);
     const std::size_t bits = Prepared(lines, {" ", "\r"}, false).size();

@@ -17,8 +17,7 @@ bool SplitsAPrefix(const Text& notation, std::size_t at) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider choices(data, size);
-    const Text text = choices.ConsumeRandomLengthString();
-    const converter::LineList lines = fuzz::CutIntoLines(choices, text);
+    const converter::LineList lines = fuzz::ChooseLines(choices);
     const Text joined = converter::JoinLines(lines);
 
     const auto binary = converter::TextToBinary(lines);
