@@ -36,15 +36,14 @@ void RemoveAll(Text& text, std::string_view pattern) {
     text.resize(written);
 }
 
-Text TrimEnds(std::string_view text) { return Text(internal::TrimmedView(text)); }
+Text TrimEnds(std::string_view text) {
+    const auto first = std::find_if_not(text.begin(), text.end(), internal::IsBlank);
+    const auto last =
+        std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), internal::IsBlank);
+    return Text(first, last.base());
+}
 
 namespace internal {
-
-std::string_view TrimmedView(std::string_view text) {
-    auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
-    auto last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), IsBlank);
-    return {first, last.base()};
-}
 
 std::size_t JoinedSize(const LineList& lines) {
     if (lines.empty()) return 0;

@@ -15,9 +15,6 @@ namespace converter::internal {
 // The codes that TrimEnds removes at the ends of a text: 0 to 32.
 inline bool IsBlank(char code) { return static_cast<unsigned char>(code) <= 32; }
 
-// `text` without the codes 0 to 32 at either end, as a view into it.
-std::string_view TrimmedView(std::string_view text);
-
 // The size of JoinLines(lines).
 std::size_t JoinedSize(const LineList& lines);
 
