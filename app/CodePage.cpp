@@ -34,7 +34,8 @@ constexpr std::array<char16_t, 256> kCharacters = [] {
     return characters;
 }();
 
-// The code of every UTF-16 unit, "?" for those outside the code page.
+// The code of every UTF-16 unit, "?" for those outside the code page. The control characters
+// read as themselves as well as their pictures; every line break reads as CR.
 const std::array<char, 65536>& Codes() {
     static const std::array<char, 65536> codes = [] {
         std::array<char, 65536> table;
@@ -42,25 +43,43 @@ const std::array<char, 65536>& Codes() {
         for (int code = 0; code < 256; ++code) {
             table[kCharacters[code]] = static_cast<char>(code);
         }
+        for (int code = 0; code < 32; ++code)
+            table[code] = static_cast<char>(code);
+        table[127] = 127;
+        for (char16_t lineBreak : {u'\n', u'\u2028', u'\u2029'})
+            table[lineBreak] = '\r';
         return table;
     }();
     return codes;
 }
 
+// The names of the codes 0 to 31 and of the five undefined high codes, as the C0 and C1
+// control sets call them.
+constexpr std::array<const char16_t*, 32> kLowNames = {
+    u"NUL", u"SOH", u"STX", u"ETX", u"EOT", u"ENQ", u"ACK", u"BEL", u"BS",  u"",    u"",
+    u"VT",  u"FF",  u"",    u"SO",  u"SI",  u"DLE", u"DC1", u"DC2", u"DC3", u"DC4", u"NAK",
+    u"SYN", u"ETB", u"CAN", u"EM",  u"SUB", u"ESC", u"FS",  u"GS",  u"RS",  u"US",
+};
+
 }  // namespace
 
-converter::Text ToCodes(QStringView line) {
+converter::Text ToCodes(QStringView characters) {
     const auto& codes = Codes();
-    converter::Text text(static_cast<std::size_t>(line.size()), '\0');
-    std::size_t written = 0;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const char16_t unit = line[i].unicode();
-        text[written++] = codes[unit];
-        if (QChar::isHighSurrogate(unit) && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
-            ++i;
+    const qsizetype size = characters.size();
+    converter::Text text;
+    text.resize_and_overwrite(static_cast<std::size_t>(size), [&](char* const begin, std::size_t) {
+        char* out = begin;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t unit = characters[i].unicode();
+            *out++ = codes[unit];
+            const bool pairs =
+                i + 1 < size &&
+                ((QChar::isHighSurrogate(unit) && characters[i + 1].isLowSurrogate()) ||
+                 (unit == u'\r' && characters[i + 1] == u'\n'));
+            i += pairs;
         }
-    }
-    text.resize(written);
+        return static_cast<std::size_t>(out - begin);
+    });
     return text;
 }
 
@@ -78,6 +97,28 @@ QString FromCodes(std::string_view codes) {
     }
     characters.truncate(out - characters.data());
     return characters;
+}
+
+QChar CharacterOf(unsigned char code) { return kCharacters[code]; }
+
+QStringView ControlName(unsigned char code) {
+    if (code < 32) return kLowNames[code];
+    switch (code) {
+        case 127:
+            return u"DEL";
+        case 129:
+            return u"HOP";
+        case 141:
+            return u"RI";
+        case 143:
+            return u"SS3";
+        case 144:
+            return u"DCS";
+        case 157:
+            return u"OSC";
+        default:
+            return {};
+    }
 }
 
 }  // namespace codepage

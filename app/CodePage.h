@@ -2,10 +2,10 @@
 //
 // The codes are those of windows-1252, in its complete form where the five codes it leaves
 // undefined (129, 141, 143, 144, 157) stand for the control characters of the same number, so
-// that every code has a character. Codes with no glyph of their own are shown as Unicode control
-// pictures: 0 to 31 (but tab, LF and CR) as U+2400 to U+241F, and 127 as U+2421; reading takes
-// those pictures back to their codes, so a result copied into the input area converts back to
-// the same codes.
+// that every code has a character. Codes with no glyph of their own are copied out as Unicode
+// control pictures: 0 to 31 (but tab, LF and CR) as U+2400 to U+241F, and 127 as U+2421; reading
+// takes those pictures back to their codes, as it does the control characters themselves, so a
+// result copied into the input area converts back to the same codes.
 
 #ifndef CONVERTER_CODEPAGE_H
 #define CONVERTER_CODEPAGE_H
@@ -18,13 +18,21 @@
 
 namespace codepage {
 
-// The codes of one line of an area. A character outside the code page (a surrogate pair counts
-// as one character) reads as "?".  ToCodes(u"€ 😀") == "\x80 ?"
-converter::Text ToCodes(QStringView line);
+// The codes of characters that come into an area. A character outside the code page (a
+// surrogate pair counts as one character) reads as "?"; each line break (CR LF, a lone CR or LF,
+// U+2028, U+2029) reads as one CR.  ToCodes(u"€ 😀\r\n") == "\x80 ?\r"
+converter::Text ToCodes(QStringView characters);
 
 // The characters that show `codes`. A CR LF pair, a lone CR and a lone LF each become one "\n".
 //   FromCodes("A\0\r\nB") == u"A␀\nB"
 QString FromCodes(std::string_view codes);
+
+// The character that shows `code`.  CharacterOf(0x80) == u'€';  CharacterOf(0) == u'␀'
+QChar CharacterOf(unsigned char code);
+
+// The short name of a code that has no glyph of its own, which an area draws in its place; empty
+// for the codes that have one (tab, LF and CR included).  ControlName(27) == "ESC"
+QStringView ControlName(unsigned char code);
 
 }  // namespace codepage
 

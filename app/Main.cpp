@@ -32,10 +32,10 @@ TForm1::TForm1(QWidget* parent)
 }
 
 void TForm1::ShowConversion(Conversion convert) {
-    const converter::ConversionResult result = convert(Memo1->Lines().All());
+    converter::ConversionResult result = convert(Memo1->Lines().All());
     if (!result) return;
     Memo2->Clear();
-    Memo2->Lines().Add(*result);
+    Memo2->Lines().Add(std::move(*result));
 }
 
 void TForm1::Button1Click() { ShowConversion(converter::TextToBinary); }

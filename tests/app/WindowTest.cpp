@@ -7,14 +7,13 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QTimer>
 #include <memory>
 
 #include "Application.h"
 #include "Button.h"
 #include "CodePage.h"
+#include "Driving.h"
 #include "Main.h"
 #include "Memo.h"
 #include "TestMain.h"
@@ -22,51 +21,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const char* const kButtons[] = {"Button1", "Button2", "Button3", "Button4",
-                                "Button5", "Button6", "Button7"};
-
-// Presses the button with the caption `caption`.
-void Press(QWidget& window, const QString& caption) {
-    for (const char* name : kButtons) {
-        auto* button = window.findChild<TButton*>(name);
-        if (button->text() == caption) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return;
-        }
-    }
-    QFAIL(qPrintable(u"no button \"%1\""_s.arg(caption)));
-}
-
-// Types `lines` into `memo`, pressing Enter between them. A character beyond ASCII comes as
-// the text of a key without a key code, as an input method sends it.
-void Type(TMemo* memo, const QStringList& lines) {
-    memo->setFocus();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0) QTest::keyClick(memo, Qt::Key_Return);
-        for (const char32_t codePoint : lines[i].toUcs4()) {
-            const QString character = QString::fromUcs4(&codePoint, 1);
-            if (character.front().unicode() < 128) {
-                QTest::keyClicks(memo, character);
-            } else {
-                QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, character, Qt::NoModifier);
-            }
-        }
-    }
-}
-
-void Paste(TMemo* memo, const QString& text) {
-    QApplication::clipboard()->setText(text);
-    memo->setFocus();
-    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
-}
-
-QString Copy(TMemo* memo) {
-    memo->setFocus();
-    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
-    return QApplication::clipboard()->text();
-}
 
 // Lowers the address-space limit to what the process now uses and `headroom` more, for as long
 // as it lives.
@@ -175,15 +129,11 @@ private slots:
         }
     }
 
-    void textAreasWrapAndScrollOnlyUpAndDown() {
+    void textAreasScrollOnlyUpAndDown() {
         for (TMemo* memo : {input_, output_}) {
-            QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-            // Breaking long words at word boundaries takes the editor quadratic time.
-            QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAnywhere);
             QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
             QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-            QVERIFY(!memo->isReadOnly());
-            QVERIFY(memo->toPlainText().isEmpty());
+            QVERIFY(memo->PlainText().isEmpty());
         }
         QCOMPARE(input_->accessibleName(), u"input text"_s);
         QCOMPARE(output_->accessibleName(), u"output text"_s);
@@ -212,8 +162,8 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), next);
         }
-        QVERIFY(input_->toPlainText().isEmpty());
-        QVERIFY(output_->toPlainText().isEmpty());
+        QVERIFY(input_->PlainText().isEmpty());
+        QVERIFY(output_->PlainText().isEmpty());
     }
 
     void focusedButtonIsPressedBySpaceAndEnter_data() {
@@ -228,7 +178,7 @@ private slots:
         TButton* hex = Button("Button4");
         hex->setFocus();
         QTest::keyClick(hex, Qt::Key(key));
-        QCOMPARE(output_->toPlainText(), u"0x48 0x69\n"_s);
+        QCOMPARE(output_->PlainText(), u"0x48 0x69\n"_s);
     }
 
     // ---- What each button does ----
@@ -260,10 +210,11 @@ private slots:
         QFETCH(QString, shown);
         Type(input_, typed);
         Press(*window_, caption);
-        QCOMPARE(output_->toPlainText(), shown);
-        QCOMPARE(input_->toPlainText(), typed.join(u'\n'));
+        QCOMPARE(output_->PlainText(), shown);
+        // What the input area shows is what converts: a character outside the code page is "?".
+        QCOMPARE(input_->PlainText(), typed.join(u'\n').replace(u"😀"_s, u"?"_s));
         Press(*window_, caption);
-        QCOMPARE(output_->toPlainText(), shown);
+        QCOMPARE(output_->PlainText(), shown);
     }
 
     void emptyInputEmptiesTheOutputButForBinary_data() {
@@ -280,7 +231,7 @@ private slots:
         QFETCH(QString, shown);
         Type(output_, {u"typed"_s});
         Press(*window_, caption);
-        QCOMPARE(output_->toPlainText(), shown);
+        QCOMPARE(output_->PlainText(), shown);
     }
 
     void aPressReplacesWhatWasTypedIntoTheOutput() {
@@ -288,20 +239,20 @@ private slots:
         Press(*window_, u"ASCII >> HEX"_s);
         Type(output_, {u"more"_s, u"lines"_s});
         Press(*window_, u"ASCII >> BINARY"_s);
-        QCOMPARE(output_->toPlainText(), u"01001000 01101001\n"_s);
-        QCOMPARE(output_->Lines().Count(), 1);
+        QCOMPARE(output_->PlainText(), u"01001000 01101001\n"_s);
+        QCOMPARE(output_->Lines().Count(), std::size_t(1));
     }
 
     void clearEmptiesBothAreas() {
         Press(*window_, u"Clear"_s);
-        QVERIFY(input_->toPlainText().isEmpty());
-        QVERIFY(output_->toPlainText().isEmpty());
+        QVERIFY(input_->PlainText().isEmpty());
+        QVERIFY(output_->PlainText().isEmpty());
         Type(input_, {u"Hi"_s, u""_s});
         Press(*window_, u"ASCII >> HEX"_s);
         Press(*window_, u"Clear"_s);
-        QVERIFY(input_->toPlainText().isEmpty());
-        QVERIFY(output_->toPlainText().isEmpty());
-        QCOMPARE(input_->Lines().Count(), 0);
+        QVERIFY(input_->PlainText().isEmpty());
+        QVERIFY(output_->PlainText().isEmpty());
+        QCOMPARE(input_->Lines().Count(), std::size_t(0));
     }
 
     // ---- The lines the engine is given ----
@@ -322,10 +273,10 @@ private slots:
         QFETCH(QStringList, typed);
         QFETCH(QStringList, lines);
         Type(input_, typed);
-        TMemo::LineList list = input_->Lines();
-        QCOMPARE(list.Count(), lines.size());
-        for (int i = 0; i < list.Count(); ++i) {
-            QCOMPARE(QString::fromStdString(list[i]), lines[i]);
+        const TMemoLines list = input_->Lines();
+        QCOMPARE(list.Count(), std::size_t(lines.size()));
+        for (std::size_t i = 0; i < list.Count(); ++i) {
+            QCOMPARE(codepage::FromCodes(list[i]), lines[qsizetype(i)]);
         }
     }
 
@@ -335,7 +286,7 @@ private slots:
         QTest::keyClick(input_, Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClicks(input_, u"B"_s);
         Press(*window_, u"ASCII >> HEX"_s);
-        QCOMPARE(output_->toPlainText(), u"0x41 0x0D 0x42\n"_s);
+        QCOMPARE(output_->PlainText(), u"0x41 0x0D 0x42\n"_s);
     }
 
     void aWrappedLineConvertsAsOneLine_data() {
@@ -351,10 +302,10 @@ private slots:
         const auto convert = reinterpret_cast<decltype(&converter::TextToHex)>(conversion);
         const QString line = u"wrap me "_s.repeated(40);
         Type(input_, {line});
-        QVERIFY(input_->document()->firstBlock().layout()->lineCount() > 2);
+        QVERIFY(input_->RowStartsOfLine(0).size() > 2);
         Press(*window_, caption);
         const converter::Text asOneLine = *convert({codepage::ToCodes(line)});
-        QCOMPARE(output_->toPlainText(), QString::fromStdString(asOneLine) + u'\n');
+        QCOMPARE(output_->PlainText(), QString::fromStdString(asOneLine) + u'\n');
     }
 
     // ---- What the output area shows ----
@@ -362,14 +313,14 @@ private slots:
     void aResultShowsWholePastCodeZero() {
         Type(input_, {u"00000000 01001000 01101001"_s});
         Press(*window_, u"BINARY >> ASCII"_s);
-        QCOMPARE(output_->toPlainText(), u"␀Hi\n"_s);
+        QCOMPARE(output_->PlainText(), u"␀Hi\n"_s);
     }
 
     void lineBreakCodesInAResultShowAsLineBreaks() {
         Type(input_, {u"41 0D0A 42 0D 43 0A 44"_s});
         Press(*window_, u"HEX >> ASCII"_s);
-        QCOMPARE(output_->toPlainText(), u"A\nB\nC\nD\n"_s);
-        QCOMPARE(output_->Lines().Count(), 4);
+        QCOMPARE(output_->PlainText(), u"A\nB\nC\nD\n"_s);
+        QCOMPARE(output_->Lines().Count(), std::size_t(4));
     }
 
     // Every code but the two line breaks, pasted as its character, written as hexadecimal,
@@ -382,7 +333,7 @@ private slots:
         const converter::Text hex = *converter::TextToHex({codes});
         Paste(input_, codepage::FromCodes(codes));
         Press(*window_, u"ASCII >> HEX"_s);
-        QCOMPARE(output_->toPlainText(), QString::fromStdString(hex) + u'\n');
+        QCOMPARE(output_->PlainText(), QString::fromStdString(hex) + u'\n');
 
         Press(*window_, u"Clear"_s);
         Paste(input_, QString::fromStdString(hex));
@@ -393,7 +344,7 @@ private slots:
         Press(*window_, u"Clear"_s);
         Paste(input_, shown.chopped(1));
         Press(*window_, u"ASCII >> HEX"_s);
-        QCOMPARE(output_->toPlainText(), QString::fromStdString(hex) + u'\n');
+        QCOMPARE(output_->PlainText(), QString::fromStdString(hex) + u'\n');
     }
 
     // Megabytes of text mostly outside the code page: CJK, an emoji (a surrogate pair), a
@@ -404,28 +355,29 @@ private slots:
         const int lines = 200'000;
         QStringList pasted(lines, line);
         Paste(input_, pasted.join(u'\n'));
-        QCOMPARE(input_->Lines().Count(), lines);
+        QCOMPARE(input_->Lines().Count(), std::size_t(lines));
 
         Press(*window_, u"ASCII >> HEX"_s);
-        QCOMPARE(output_->toPlainText(), QStringList(lines, items).join(u" 0x0D "_s) + u'\n');
+        QCOMPARE(output_->PlainText(), QStringList(lines, items).join(u" 0x0D "_s) + u'\n');
         for (const char* caption : {"ASCII >> BINARY", "BINARY >> ASCII", "HEX >> ASCII",
                                     "ASCII >> NONSENS", "NONSENS >> ASCII"}) {
             Press(*window_, QString::fromLatin1(caption));
-            QVERIFY2(output_->toPlainText().size() > 1, caption);
+            QVERIFY2(output_->PlainText().size() > 1, caption);
         }
-        QCOMPARE(input_->Lines().Count(), lines);
-        QCOMPARE(input_->document()->findBlockByNumber(lines - 1).text(), line);
+        QCOMPARE(input_->Lines().Count(), std::size_t(lines));
+        QCOMPARE(codepage::FromCodes(input_->Lines()[lines - 1]),
+                 codepage::FromCodes(codepage::ToCodes(line)));
 
         Press(*window_, u"Clear"_s);
-        QVERIFY(input_->toPlainText().isEmpty());
-        QVERIFY(output_->toPlainText().isEmpty());
+        QVERIFY(input_->PlainText().isEmpty());
+        QVERIFY(output_->PlainText().isEmpty());
     }
 
     void closingWorksWhileBothAreasHoldMegabytes() {
         const QString text = (u"0x41 "_s.repeated(15) + u'\n').repeated(50'000);
-        input_->setPlainText(text);
+        Paste(input_, text);
         Press(*window_, u"ASCII >> BINARY"_s);
-        QVERIFY(output_->document()->characterCount() > 20'000'000);
+        QVERIFY(output_->Size() > 20'000'000);
         QVERIFY(window_->close());
         QVERIFY(!window_->isVisible());
     }
@@ -473,7 +425,7 @@ private slots:
         QSKIP("AddressSanitizer ends the process where an allocation fails");
 #endif
         const QString typed = (u"0x41 "_s.repeated(15) + u'\n').repeated(100'000);
-        input_->setPlainText(typed);
+        Paste(input_, typed);
         QString boxText, boxTitle;
         QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons boxButtons;
@@ -496,11 +448,11 @@ private slots:
         QCOMPARE(boxIcon, QMessageBox::Critical);
         QCOMPARE(boxButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
-        QCOMPARE(input_->toPlainText(), typed);
+        QCOMPARE(input_->PlainText(), typed);
 
         Press(*window_, u"HEX >> ASCII"_s);
-        QCOMPARE(output_->toPlainText().size(), 1'500'000 + 1);
-        QVERIFY(output_->toPlainText().startsWith(u"AAAA"_s));
+        QCOMPARE(output_->PlainText().size(), 1'500'000 + 1);
+        QVERIFY(output_->PlainText().startsWith(u"AAAA"_s));
     }
 };
 

@@ -1,0 +1,134 @@
+#include "MemoAccessible.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "Memo.h"
+
+namespace {
+
+QAccessibleInterface* MakeMemoAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("TMemo") && object->isWidgetType()) {
+        return new MemoAccessible(static_cast<TMemo*>(object));
+    }
+    return nullptr;
+}
+
+int AsOffset(std::size_t offset) {
+    return static_cast<int>(std::min<std::size_t>(offset, INT_MAX));
+}
+
+}  // namespace
+
+void MemoAccessible::Install() {
+    static const bool installed = [] {
+        QAccessible::installFactory(MakeMemoAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+MemoAccessible::MemoAccessible(TMemo* memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
+
+TMemo* MemoAccessible::Memo() const { return static_cast<TMemo*>(widget()); }
+
+std::size_t MemoAccessible::Clamped(int offset) const {
+    return std::min(static_cast<std::size_t>(std::max(offset, 0)), Memo()->Size());
+}
+
+void* MemoAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface) {
+        return static_cast<QAccessibleEditableTextInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessible::State MemoAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.editable = true;
+    state.multiLine = true;
+    state.selectableText = true;
+    return state;
+}
+
+void MemoAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
+    *startOffset = *endOffset = 0;
+    if (selectionIndex != 0 || selectionCount() == 0) return;
+    *startOffset = AsOffset(std::min(Memo()->AnchorPosition(), Memo()->CaretPosition()));
+    *endOffset = AsOffset(std::max(Memo()->AnchorPosition(), Memo()->CaretPosition()));
+}
+
+int MemoAccessible::selectionCount() const {
+    return Memo()->AnchorPosition() != Memo()->CaretPosition() ? 1 : 0;
+}
+
+void MemoAccessible::addSelection(int startOffset, int endOffset) {
+    setSelection(0, startOffset, endOffset);
+}
+
+void MemoAccessible::removeSelection(int selectionIndex) {
+    if (selectionIndex == 0) Memo()->Select(Memo()->CaretPosition(), Memo()->CaretPosition());
+}
+
+void MemoAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
+    if (selectionIndex == 0) Memo()->Select(Clamped(startOffset), Clamped(endOffset));
+}
+
+int MemoAccessible::cursorPosition() const { return AsOffset(Memo()->CaretPosition()); }
+
+void MemoAccessible::setCursorPosition(int position) {
+    Memo()->Select(Clamped(position), Clamped(position));
+}
+
+QString MemoAccessible::text(QAccessible::Text kind) const {
+    if (kind == QAccessible::Value) return Memo()->PlainText();
+    return QAccessibleWidget::text(kind);
+}
+
+QString MemoAccessible::text(int startOffset, int endOffset) const {
+    const std::size_t from = Clamped(startOffset);
+    return Memo()->Text(from, std::max(from, Clamped(endOffset)));
+}
+
+int MemoAccessible::characterCount() const { return AsOffset(Memo()->Size()); }
+
+QRect MemoAccessible::characterRect(int offset) const {
+    TMemo* memo = Memo();
+    const std::size_t at = Clamped(offset);
+    QRect caret = memo->CaretRectAt(at);
+    const QRect next = memo->CaretRectAt(std::min(at + 1, memo->Size()));
+    if (next.y() == caret.y() && next.x() > caret.x()) caret.setRight(next.x() - 1);
+    return QRect(memo->viewport()->mapToGlobal(caret.topLeft()), caret.size());
+}
+
+int MemoAccessible::offsetAtPoint(const QPoint& point) const {
+    TMemo* memo = Memo();
+    const QPoint inViewport = memo->viewport()->mapFromGlobal(point);
+    if (!memo->viewport()->rect().contains(inViewport)) return -1;
+    return AsOffset(memo->OffsetAt(inViewport));
+}
+
+void MemoAccessible::scrollToSubstring(int startIndex, int endIndex) {
+    Memo()->Select(Clamped(startIndex), Clamped(endIndex));
+}
+
+QString MemoAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    (void)offset;
+    return {};
+}
+
+void MemoAccessible::deleteText(int startOffset, int endOffset) {
+    replaceText(startOffset, endOffset, QString());
+}
+
+void MemoAccessible::insertText(int offset, const QString& text) {
+    replaceText(offset, offset, text);
+}
+
+void MemoAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
+    const std::size_t from = Clamped(startOffset);
+    Memo()->Replace(from, std::max(from, Clamped(endOffset)), text);
+}

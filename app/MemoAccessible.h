@@ -1,0 +1,51 @@
+// What assistive technology sees of a text area: its text, caret and selection, through Qt's
+// accessible text interfaces, and the edits it may make there. Offsets count codes, which are
+// characters one for one, each line break included.
+
+#ifndef CONVERTER_MEMOACCESSIBLE_H
+#define CONVERTER_MEMOACCESSIBLE_H
+
+#include <QAccessibleWidget>
+
+class TMemo;
+
+class MemoAccessible : public QAccessibleWidget,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface {
+public:
+    // Lets Qt build one of these for every text area; once is enough.
+    static void Install();
+
+    explicit MemoAccessible(TMemo* memo);
+
+    void* interface_cast(QAccessible::InterfaceType type) override;
+    QAccessible::State state() const override;
+
+    // Text
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override;
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString text(QAccessible::Text kind) const override;
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+    // Editable text
+    void deleteText(int startOffset, int endOffset) override;
+    void insertText(int offset, const QString& text) override;
+    void replaceText(int startOffset, int endOffset, const QString& text) override;
+
+private:
+    TMemo* Memo() const;
+    // `offset` within the text, as the area counts.
+    std::size_t Clamped(int offset) const;
+};
+
+#endif  // CONVERTER_MEMOACCESSIBLE_H

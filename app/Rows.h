@@ -1,0 +1,67 @@
+// Where a text area's lines break into rows: at the area's width, after a space or a tab, and
+// inside a word only where the word is wider than a row. Blanks at the end of a row hang past
+// its edge rather than start a row of their own.
+//
+// Rows are worked out from a table of advances, one per code, when they are asked for, never for
+// the whole text at once. Finding the row that shows an offset costs the codes from the nearest
+// row start known before it; every 32nd row start of a long line is kept on the way, for a few
+// long lines at a time. An edit forgets only the row starts it may have moved.
+
+#ifndef CONVERTER_ROWS_H
+#define CONVERTER_ROWS_H
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "TextBuffer.h"
+
+class Rows {
+public:
+    // The advance of each code, the distance between tab stops and the width a row may take.
+    struct Metrics {
+        std::array<double, 256> advances{};
+        double tabStop = 1;
+        double width = 1;
+    };
+
+    explicit Rows(const TextBuffer& text) : text_(text) {}
+
+    const Metrics& Measures() const { return metrics_; }
+    void SetMetrics(const Metrics& metrics);
+
+    // Where a row that reaches `x` is after `code`.
+    double Advance(char code, double x) const;
+
+    // The start of the row that shows `offset`. An offset where a line wraps shows at the start
+    // of the next row; the end of a line shows on its last row.
+    std::size_t RowStart(std::size_t offset);
+    // The end of the row that starts at `start`: the next row's start, or its line's end.
+    std::size_t RowEnd(std::size_t start) const;
+    std::optional<std::size_t> NextRow(std::size_t start) const;
+    std::optional<std::size_t> PreviousRow(std::size_t start);
+
+    // To be told after every edit: from `from` on, `removed` codes gave way to `inserted`, and
+    // the text gained `addedLines` lines (fewer than none when it lost some).
+    void Edited(std::size_t from, std::size_t removed, std::size_t inserted,
+                std::ptrdiff_t addedLines);
+
+private:
+    // The row starts kept for one long line: every kRowsPerMark-th row's, from the line's start.
+    struct Marks {
+        std::size_t line;
+        std::vector<std::size_t> starts;
+        bool complete;  // the marks reach the line's last row
+    };
+
+    // The latest kept row start at or before `offset` in `line`, keeping more marks on the way.
+    std::size_t MarkBefore(std::size_t line, std::size_t offset);
+    Marks& MarksOf(std::size_t line);
+
+    const TextBuffer& text_;
+    Metrics metrics_;
+    std::vector<Marks> marks_;  // the most recently used first
+};
+
+#endif  // CONVERTER_ROWS_H

@@ -1,0 +1,63 @@
+// Driving the window as a user does: pressing its buttons, typing, pasting and copying with real
+// key and mouse events.
+
+#ifndef CONVERTER_TESTS_DRIVING_H
+#define CONVERTER_TESTS_DRIVING_H
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+#include "Button.h"
+#include "Memo.h"
+
+namespace {
+
+const char* const kButtons[] = {"Button1", "Button2", "Button3", "Button4",
+                                "Button5", "Button6", "Button7"};
+
+// Presses the button with the caption `caption`.
+void Press(QWidget& window, const QString& caption) {
+    for (const char* name : kButtons) {
+        auto* button = window.findChild<TButton*>(name);
+        if (button->text() == caption) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no button \"%1\"").arg(caption)));
+}
+
+// Types `lines` into `memo`, pressing Enter between them. A character beyond ASCII comes as
+// the text of a key without a key code, as an input method sends it.
+void Type(TMemo* memo, const QStringList& lines) {
+    memo->setFocus();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) QTest::keyClick(memo, Qt::Key_Return);
+        for (const char32_t codePoint : lines[i].toUcs4()) {
+            const QString character = QString::fromUcs4(&codePoint, 1);
+            if (character.front().unicode() < 128) {
+                QTest::keyClicks(memo, character);
+            } else {
+                QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, character, Qt::NoModifier);
+            }
+        }
+    }
+}
+
+void Paste(TMemo* memo, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+}
+
+QString Copy(TMemo* memo) {
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    return QApplication::clipboard()->text();
+}
+
+}  // namespace
+
+#endif  // CONVERTER_TESTS_DRIVING_H
