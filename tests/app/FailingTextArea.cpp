@@ -5,12 +5,12 @@
 
 class QWidget;
 
-// The plain-text editor's constructors, as the program's text areas call them.
+// The scroll area's constructors, as the program's text areas call them.
 extern "C" {
-[[noreturn]] void _ZN14QPlainTextEditC1EP7QWidget(void*, QWidget*) {
+[[noreturn]] void _ZN19QAbstractScrollAreaC1EP7QWidget(void*, QWidget*) {
     throw std::runtime_error("Cannot create the text area");
 }
-[[noreturn]] void _ZN14QPlainTextEditC2EP7QWidget(void*, QWidget*) {
+[[noreturn]] void _ZN19QAbstractScrollAreaC2EP7QWidget(void*, QWidget*) {
     throw std::runtime_error("Cannot create the text area");
 }
 }
