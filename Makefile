@@ -6,7 +6,8 @@ SHELL := /bin/bash
 PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev make \
             libgtest-dev libbenchmark-dev \
             qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fonts-dejavu-core \
-            xvfb xauth xxd coreutils dpkg-dev file
+            xvfb xauth xxd coreutils dpkg-dev file \
+            librsvg2-bin desktop-file-utils appstream appstream-compose man-db lintian
 
 RELEASE  := build/release
 SANITIZE := build/sanitize
@@ -23,6 +24,9 @@ SANITIZER_ENV   := ASAN_OPTIONS=halt_on_error=1:verify_asan_link_order=0 \
                    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 
+# The hardening Debian builds its packages with: FORTIFY, stack protector, PIE, RELRO, bind-now.
+BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+
 .PHONY: deps build run test test-release test-sanitize test-fuzz bench fuzz package clean
 
 deps:
@@ -36,7 +40,9 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    "-DCMAKE_CXX_FLAGS=$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
+	    "-DCMAKE_EXE_LINKER_FLAGS=$$($(BUILDFLAGS) LDFLAGS)"
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: build
@@ -81,8 +87,11 @@ bench: deps
 	bench/compare.sh $(BENCH)/bench/convert_file
 	xvfb-run --auto-servernum bench/press.sh $(BENCH)/bench/press_bench
 
+# Fails on any error or warning lintian finds in the package.
 package: build
+	rm -f $(RELEASE)/converter_*.deb
 	cd $(RELEASE) && cpack
+	lintian --allow-root --fail-on error,warning $(RELEASE)/converter_*.deb
 
 clean:
 	rm -rf build

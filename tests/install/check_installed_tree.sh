@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs the build tree into a fresh prefix and checks the desktop integration there:
+#   check_installed_tree.sh BUILD_DIR PREFIX
+set -euo pipefail
+build=$1
+prefix=$2
+id=org.converterdevs.Converter
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" > /dev/null
+
+# The validators pass some findings with exit status 0, as hints or infos: count any output.
+desktop=$prefix/share/applications/$id.desktop
+if ! report=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$report" ]; then
+    fail "desktop-file-validate $desktop: $report"
+fi
+
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+if ! report=$(appstreamcli validate --no-net --no-color "$metainfo" 2>&1) ||
+    grep -q '^[EWI]: ' <<< "$report"; then
+    fail "appstreamcli validate $metainfo: $report"
+fi
+
+# The software centre's catalogue takes the icon from the installed tree.
+catalog=$prefix.catalog
+rm -rf "$catalog"
+if ! report=$(appstreamcli compose --no-net --no-color --origin=converter \
+                  --result-root="$catalog" --prefix=/ "$prefix" 2>&1) ||
+    ! zgrep -q "<icon type=\"cached\" width=\"64\" height=\"64\">$id.png</icon>" \
+        "$catalog"/share/swcatalog/xml/converter.xml.gz; then
+    fail "appstreamcli compose $prefix: $report"
+fi
+
+# Each size is a picture of that size, in the folder of that size.
+for size in 16 32 48 64 128 256; do
+    picture=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
+    if ! file "$picture" | grep -q "PNG image data, $size x $size,"; then
+        fail "$picture: $(file -b "$picture" 2>&1)"
+    fi
+done
+if ! file "$prefix/share/icons/hicolor/scalable/apps/$id.svg" | grep -q 'SVG Scalable Vector'; then
+    fail "no scalable icon"
+fi
+if find "$prefix" -name '*.xpm' | grep -q .; then
+    fail "an XPM icon is installed"
+fi
+
+# The manual page formats without a warning from groff or man.
+page=$prefix/share/man/man1/converter.1.gz
+if ! report=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+                  man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 > /dev/null) ||
+    [ -n "$report" ]; then
+    fail "man $page: $report"
+fi
+
+[ "$failures" = 0 ] && echo "installed tree in $prefix: desktop entry, metainfo, icons, manual page"
+exit $((failures > 0))
