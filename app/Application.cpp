@@ -18,6 +18,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+const QString kApplicationId = u"org.converterdevs.Converter"_s;
+
 // Qt gives up when it cannot reach a display (none set, a wrong one, an unknown platform): it
 // prints its reasons as warnings, then a hint about reinstalling the program, and aborts. While
 // Qt starts, its messages wait here, so that a failure is reported as the program reports any
@@ -67,9 +69,11 @@ int& TApplication::StartQt(int argc) {
 TApplication::TApplication(int argc, char** argv) : QApplication(StartQt(argc), argv) {
     PassOnHeldMessages();
     title_ = TitleOf(arguments().value(0));
-    // The desktop entry's name: the window manager and the Wayland compositor match the window
-    // to the entry, and so to its icon and name, by it.
-    setDesktopFileName(u"org.converterdevs.Converter"_s);
+    // The desktop entry's name, by which the desktop matches the window to the entry and so to
+    // its icon and name: Qt hands it to Wayland as the app id, and on X11 makes the window's
+    // class (WM_CLASS) from the application name.
+    setDesktopFileName(kApplicationId);
+    setApplicationName(kApplicationId);
     if (qtTexts_.load(QLocale(), u"qtbase"_s, u"_"_s,
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         installTranslator(&qtTexts_);

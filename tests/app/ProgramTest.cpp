@@ -140,6 +140,8 @@ private slots:
         const auto window = server.WaitForWindow("Converter", 10s);
         QVERIFY2(window, "the window did not appear");
         QCOMPARE(server.IconNameOf(*window), title);
+        // The desktop finds the program's entry by the class, whatever the name started.
+        QVERIFY(server.ClassOf(*window).endsWith(QByteArray("org.converterdevs.Converter", 28)));
         CloseAndExpectStatusZero(program, server, *window);
     }
 

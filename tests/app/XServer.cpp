@@ -45,6 +45,8 @@ QByteArray XServer::IconNameOf(xcb_window_t window) {
     return TextProperty(window, "_NET_WM_ICON_NAME");
 }
 
+QByteArray XServer::ClassOf(xcb_window_t window) { return TextProperty(window, "WM_CLASS"); }
+
 QRect XServer::Geometry(xcb_window_t window) {
     auto geometry =
         Own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));

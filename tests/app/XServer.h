@@ -31,6 +31,10 @@ public:
     // The name the window gives for its minimised form and task-bar entry (_NET_WM_ICON_NAME).
     QByteArray IconNameOf(xcb_window_t window);
 
+    // The window's class, as WM_CLASS gives it: its instance name and its class name, each
+    // followed by a code 0.
+    QByteArray ClassOf(xcb_window_t window);
+
     // Replaces the resources of the display (RESOURCE_MANAGER, as `xrdb -load` sets them) with
     // `resources`, "Xft.dpi:\t144\n" for instance; none when empty. Programs that connect from
     // now on see them.
