@@ -2,17 +2,85 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QList>
+#include <QLocale>
 #include <QMessageBox>
+#include <QStringList>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
-TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv), title_(TitleOf(applicationFilePath())) {
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kApplicationId = u"org.converterdevs.Converter"_s;
+
+// Qt gives up when it cannot reach a display (none set, a wrong one, an unknown platform): it
+// prints its reasons as warnings, then a hint about reinstalling the program, and aborts. While
+// Qt starts, its messages wait here, so that a failure is reported as the program reports any
+// failure at start-up, and otherwise reach Qt's usual output in their order.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+QList<HeldMessage> heldMessages;
+QtMessageHandler qtOutput = nullptr;
+
+void HoldBack(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        heldMessages.append({type, context.category, text});
+        return;
+    }
+    // Qt's last words are advice for whoever installed the program; the reasons came before.
+    QStringList reasons;
+    for (const HeldMessage& message : heldMessages)
+        reasons.append(message.text);
+    if (reasons.isEmpty()) reasons.append(text);
+    std::fprintf(stderr, "Application Error: %s\n", qUtf8Printable(reasons.join(u'\n')));
+    std::_Exit(1);
+}
+
+void PassOnHeldMessages() {
+    qInstallMessageHandler(qtOutput);
+    for (const HeldMessage& message : std::as_const(heldMessages)) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        qtOutput(message.type, context, message.text);
+    }
+    heldMessages.clear();
+}
+
+}  // namespace
+
+int& TApplication::StartQt(int argc) {
+    // Qt keeps a reference to the count for the whole run.
+    static int programNameOnly;
+    programNameOnly = std::min(argc, 1);
+    qtOutput = qInstallMessageHandler(HoldBack);
+    return programNameOnly;
+}
+
+TApplication::TApplication(int argc, char** argv) : QApplication(StartQt(argc), argv) {
+    PassOnHeldMessages();
+    title_ = TitleOf(arguments().value(0));
+    // The desktop entry's name, by which the desktop matches the window to the entry and so to
+    // its icon and name: Qt hands it to Wayland as the app id, and on X11 makes the window's
+    // class (WM_CLASS) from the application name.
+    setDesktopFileName(kApplicationId);
+    setApplicationName(kApplicationId);
+    if (qtTexts_.load(QLocale(), u"qtbase"_s, u"_"_s,
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(&qtTexts_);
+    }
     // The resources live in a static library, which the linker leaves out unless asked for.
     Q_INIT_RESOURCE(converter);
-    setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    setWindowIcon(QIcon(u":/MAINICON"_s));
 }
 
 QString TApplication::TitleOf(const QString& programFile) {
@@ -20,13 +88,13 @@ QString TApplication::TitleOf(const QString& programFile) {
     return name.left(1) + name.mid(1).toLower();
 }
 
-QString TApplication::MessageText(const QString& message) {
+QString TApplication::WithFullStop(const QString& message) {
     if (!message.isEmpty() && message.back() > u'.') return message + u'.';
     return message;
 }
 
-QString TApplication::MessageOf(const std::exception& error) {
-    if (dynamic_cast<const std::bad_alloc*>(&error)) return QStringLiteral("Out of memory");
+QString TApplication::MessageOfError(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return u"Out of memory"_s;
     return QString::fromLocal8Bit(error.what());
 }
 
@@ -35,11 +103,14 @@ int TApplication::Run(const std::function<QWidget*()>& createMainWindow) {
     try {
         mainWindow.reset(createMainWindow());
     } catch (const std::exception& error) {
-        const QString message = MessageOf(error);
+        const QString message = MessageOfError(error);
         std::fprintf(stderr, "Application Error: %s\n", qUtf8Printable(message));
-        QMessageBox::critical(nullptr, QStringLiteral("Application Error"), MessageText(message));
+        QMessageBox::critical(nullptr, u"Application Error"_s, WithFullStop(message));
         return 1;
     }
+    // The task-bar entry, and the minimised window, show the application title; the title bar
+    // keeps the window's own caption.
+    mainWindow->setWindowIconText(title_);
     mainWindow->show();
     // Without a window manager nobody else would give the new window the keyboard.
     mainWindow->activateWindow();
@@ -48,7 +119,7 @@ int TApplication::Run(const std::function<QWidget*()>& createMainWindow) {
 
 void TApplication::ShowException(const std::exception& error) {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    QMessageBox::critical(activeWindow(), title_, MessageText(MessageOf(error)));
+    QMessageBox::critical(activeWindow(), title_, WithFullStop(MessageOfError(error)));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

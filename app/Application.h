@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 #include <exception>
 #include <functional>
 
@@ -13,20 +14,25 @@ class TApplication : public QApplication {
     Q_OBJECT
 
 public:
-    TApplication(int& argc, char** argv);
+    // Takes no options: Qt is shown the program's name alone, so that none of its own options
+    // (-platform, -style, -qwindowtitle ...) changes the window; the environment still chooses
+    // the display. When no display can be reached, writes "Application Error" and Qt's reason on
+    // standard error and ends the process with status 1.
+    TApplication(int argc, char** argv);
 
     // The title made from a program file's name: the name without its folder, cut before its
     // first ".", every character after the first in lower case.  TitleOf("/opt/TOOL.EXE") == "Tool"
     static QString TitleOf(const QString& programFile);
 
-    // An error's message as the error box shows it: with a full stop added when the message is
-    // not empty and ends in a character above ".".  MessageText("Out of memory") == "Out of
-    // memory."
-    static QString MessageText(const QString& message);
+    // An error's message as an error box shows it: with a full stop added when the message is
+    // not empty and ends in a character above ".".
+    // WithFullStop("Out of memory") == "Out of memory."
+    static QString WithFullStop(const QString& message);
 
-    // The message of an escaping error; running out of memory reads "Out of memory".
-    static QString MessageOf(const std::exception& error);
+    // What an escaping error says; running out of memory reads "Out of memory".
+    static QString MessageOfError(const std::exception& error);
 
+    // Made from the name the program was started by, a link's own name included.
     QString Title() const { return title_; }
 
     // Builds the main window with `createMainWindow`, shows it and runs the event loop until it
@@ -40,7 +46,13 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    // Readies Qt's start from the program's command line: gives the argument count Qt is to see,
+    // and holds Qt's messages back until the application object exists.
+    static int& StartQt(int argc);
+
     QString title_;
+    // Qt's own texts, such as the error box's "OK", in the desktop's language.
+    QTranslator qtTexts_;
 };
 
 #endif  // CONVERTER_APPLICATION_H

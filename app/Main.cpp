@@ -1,10 +1,25 @@
 #include "Main.h"
 
+#include <QFontMetrics>
+#include <QScreen>
+
 TForm1* Form1 = nullptr;
 
 namespace {
 
 constexpr QPoint kPlace(166, 143);
+
+// The form's units: pixels at 96 pixels per inch, for the window's font at 11 pixels, in which
+// the text "0" is 13 pixels high. That height is the font's line height (ascent and descent),
+// which every text in the font takes, "0" included: 13 for the 11-pixel sans-serif face.
+constexpr qreal kFormDpi = 96;
+constexpr int kFormFontPixels = 11;
+constexpr qreal kFormZeroHeight = 13;
+
+QRect Scaled(const QRect& rect, qreal factor) {
+    return {qRound(rect.x() * factor), qRound(rect.y() * factor), qRound(rect.width() * factor),
+            qRound(rect.height() * factor)};
+}
 
 }  // namespace
 
@@ -12,13 +27,24 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
-    // Every control takes the window's font: the desktop's sans-serif face, 11 pixels high.
+    // The display's density is what Qt reports as logical, times the pixel ratio by which Qt
+    // itself draws every pixel of the window larger; only the logical part is left to scale.
+    const qreal pixelRatio = screen()->devicePixelRatio();
+    const qreal displayDpi = screen()->logicalDotsPerInch() * pixelRatio;
+
+    // Every control takes the window's font: the desktop's sans-serif face, 11 pixels high at
+    // 96 pixels per inch, and as much larger as the display is denser.
     QFont font(QStringLiteral("Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
+    font.setPixelSize(qRound(kFormFontPixels * displayDpi / kFormDpi / pixelRatio));
     setFont(font);
 
     setupUi(this);
+    // The form then grows with the font, the client area and every control alike.
+    const qreal factor = QFontMetrics(font).height() / kFormZeroHeight;
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        control->setGeometry(Scaled(control->geometry(), factor));
+    setFixedSize(Scaled(rect(), factor).size());
     // The window opens at its own place on the screen rather than centred.
     move(kPlace);
 

@@ -8,6 +8,9 @@
 #include "Engine.h"
 #include "ui_Main.h"
 
+// Memo1, Memo2 and Button1 to Button7 come from the Designer form Main.ui: uic makes it the class
+// Ui::TForm1 in ui_Main.h, whose setupUi builds them; it is inherited privately, so that only the
+// window reaches its controls.
 class TForm1 : public QWidget, private Ui::TForm1 {
     Q_OBJECT
 

@@ -1,6 +1,9 @@
 // The built program, started as a user starts it and closed from outside.
 
+#include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "TestMain.h"
@@ -8,6 +11,18 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
+
+namespace {
+
+// Closes the program's window once it appears and waits for the program to end.
+void CloseAndExpectStatusZero(QProcess& program, XServer& server, xcb_window_t window) {
+    server.Close(window);
+    QVERIFY(program.waitForFinished(10'000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+}  // namespace
 
 class ProgramTest : public QObject {
     Q_OBJECT
@@ -42,6 +57,121 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
         QVERIFY(program.readAllStandardError().contains("Cannot create the text area"));
+    }
+
+    // Before a window can exist there is no box to show: the report goes to standard error,
+    // without Qt's advice to reinstall.
+    void noDisplayEndsWithApplicationErrorAndStatusOne_data() {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("no display")
+            << u"DISPLAY"_s << QString() << QByteArray("could not connect to display");
+        QTest::newRow("a wrong display")
+            << u"DISPLAY"_s << u":bogus"_s << QByteArray("could not connect to display :bogus");
+        QTest::newRow("an unknown platform")
+            << u"QT_QPA_PLATFORM"_s << u"bogus"_s
+            << QByteArray("Could not find the Qt platform plugin \"bogus\"");
+    }
+    void noDisplayEndsWithApplicationErrorAndStatusOne() {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, reason);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+            environment.remove(name);
+        if (!value.isNull()) environment.insert(variable, value);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(CONVERTER_PROGRAM), {});
+        QVERIFY(program.waitForFinished(10'000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        const QByteArray errors = program.readAllStandardError();
+        QVERIFY2(errors.startsWith("Application Error: "), errors.constData());
+        QVERIFY2(errors.contains(reason), errors.constData());
+        QVERIFY2(!errors.contains("einstall"), errors.constData());
+    }
+
+    // Qt's own options would rename, move or re-host the window; the program takes none.
+    void qtsOptionsChangeNothing_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("window title") << QStringList{u"-qwindowtitle"_s, u"Hacked"_s};
+        QTest::newRow("window geometry") << QStringList{u"-qwindowgeometry"_s, u"300x200+10+10"_s};
+        QTest::newRow("platform") << QStringList{u"-platform"_s, u"offscreen"_s};
+        QTest::newRow("display") << QStringList{u"-display"_s, u":bogus"_s};
+        QTest::newRow("help") << QStringList{u"--help"_s};
+    }
+    void qtsOptionsChangeNothing() {
+        QFETCH(QStringList, arguments);
+        QProcess program;
+        program.start(QStringLiteral(CONVERTER_PROGRAM), arguments);
+        QVERIFY(program.waitForStarted());
+        XServer server;
+        const auto window = server.WaitForWindow("Converter", 10s);
+        QVERIFY2(window, "the window did not appear");
+        // No window manager frames the window: its client area stands at the window's place.
+        QCOMPARE(server.Geometry(*window), QRect(166, 143, 431, 394));
+        CloseAndExpectStatusZero(program, server, *window);
+    }
+
+    // The title shows where the desktop lists the program, and follows the name it was started
+    // by, not the file a link leads to.
+    void theTitleIsTheNameTheProgramWasStartedBy_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QByteArray>("title");
+        QTest::newRow("the program itself") << QString() << QByteArray("converter");
+        QTest::newRow("a link") << u"Linked.Name"_s << QByteArray("Linked");
+        QTest::newRow("an upper-case link") << u"TOOL.EXE"_s << QByteArray("Tool");
+    }
+    void theTitleIsTheNameTheProgramWasStartedBy() {
+        QFETCH(QString, link);
+        QFETCH(QByteArray, title);
+        QTemporaryDir folder;
+        QString startedBy = QStringLiteral(CONVERTER_PROGRAM);
+        if (!link.isNull()) {
+            startedBy = folder.filePath(link);
+            QVERIFY(QFile::link(QStringLiteral(CONVERTER_PROGRAM), startedBy));
+        }
+        QProcess program;
+        program.start(startedBy, {});
+        QVERIFY(program.waitForStarted());
+        XServer server;
+        const auto window = server.WaitForWindow("Converter", 10s);
+        QVERIFY2(window, "the window did not appear");
+        QCOMPARE(server.IconNameOf(*window), title);
+        // The desktop finds the program's entry by the class, whatever the name started.
+        QVERIFY(server.ClassOf(*window).endsWith(QByteArray("org.converterdevs.Converter", 28)));
+        CloseAndExpectStatusZero(program, server, *window);
+    }
+
+    // An X11 desktop announces its density as Xft.dpi; the window grows with it, in both
+    // directions alike, to about dpi / 96 times its size at 96 pixels per inch.
+    void theWindowGrowsWithTheDisplaysDensity_data() {
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("96") << 96;
+        QTest::newRow("144") << 144;
+        QTest::newRow("192") << 192;
+    }
+    void theWindowGrowsWithTheDisplaysDensity() {
+        QFETCH(int, dpi);
+        XServer server;
+        server.SetResources("Xft.dpi:\t" + QByteArray::number(dpi) + '\n');
+        const auto noResources = qScopeGuard([&] { server.SetResources({}); });
+        QProcess program;
+        program.start(QStringLiteral(CONVERTER_PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        const auto window = server.WaitForWindow("Converter", 10s);
+        QVERIFY2(window, "the window did not appear");
+        const QSize size = server.Geometry(*window).size();
+        qInfo("%d dpi: client area %dx%d", dpi, size.width(), size.height());
+        if (dpi == 96) QCOMPARE(size, QSize(431, 394));
+        const double expected = dpi / 96.0;
+        const double across = size.width() / 431.0, down = size.height() / 394.0;
+        QVERIFY2(across > expected * 0.94 && across < expected * 1.06,
+                 qPrintable(QString::number(across)));
+        QVERIFY2(qAbs(across - down) < 0.01, qPrintable(QString::number(down)));
+        CloseAndExpectStatusZero(program, server, *window);
     }
 };
 

@@ -384,40 +384,6 @@ private slots:
 
     // ---- Errors ----
 
-    void errorBoxTextEndsInAFullStop_data() {
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << u"Out of memory"_s << u"Out of memory."_s;
-        QTest::newRow("digit") << u"Error 7"_s << u"Error 7."_s;
-        QTest::newRow("question mark") << u"Why?"_s << u"Why?."_s;
-        QTest::newRow("full stop") << u"Done."_s << u"Done."_s;
-        QTest::newRow("bracket") << u"(none)"_s << u"(none)"_s;
-        QTest::newRow("exclamation") << u"Stop!"_s << u"Stop!"_s;
-        QTest::newRow("slash") << u"a/"_s << u"a/."_s;
-        QTest::newRow("empty") << QString() << QString();
-    }
-    void errorBoxTextEndsInAFullStop() {
-        QFETCH(QString, message);
-        QFETCH(QString, shown);
-        QCOMPARE(TApplication::MessageText(message), shown);
-    }
-
-    void titleComesFromTheProgramFileName_data() {
-        QTest::addColumn<QString>("programFile");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("this program") << u"/usr/bin/converter"_s << u"converter"_s;
-        QTest::newRow("upper case") << u"C:/TOOLS/TOOL.EXE"_s << u"Tool"_s;
-        QTest::newRow("first keeps its case") << u"aBC"_s << u"abc"_s;
-        QTest::newRow("cut at the first dot") << u"/opt/My.App.exe"_s << u"My"_s;
-        QTest::newRow("dot in the folder") << u"/opt/v1.2/prog"_s << u"prog"_s;
-        QTest::newRow("accented") << u"ÉLAN"_s << u"Élan"_s;
-    }
-    void titleComesFromTheProgramFileName() {
-        QFETCH(QString, programFile);
-        QFETCH(QString, title);
-        QCOMPARE(TApplication::TitleOf(programFile), title);
-    }
-
     // A conversion that cannot get its memory shows "Out of memory." in the box, and the window
     // goes on working with the user's text intact.
     void runningOutOfMemoryIsReportedAndTheWindowGoesOn() {

@@ -29,15 +29,42 @@ xcb_atom_t XServer::Atom(const char* name) {
     return reply ? reply->atom : XCB_ATOM_NONE;
 }
 
-QByteArray XServer::TitleOf(xcb_window_t window) {
-    auto reply =
-        Own(xcb_get_property_reply(connection_,
-                                   xcb_get_property(connection_, 0, window, Atom("_NET_WM_NAME"),
-                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-                                   nullptr));
+QByteArray XServer::TextProperty(xcb_window_t window, const char* name) {
+    auto reply = Own(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr));
     if (!reply) return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
                       xcb_get_property_value_length(reply.get()));
+}
+
+QByteArray XServer::TitleOf(xcb_window_t window) { return TextProperty(window, "_NET_WM_NAME"); }
+
+QByteArray XServer::IconNameOf(xcb_window_t window) {
+    return TextProperty(window, "_NET_WM_ICON_NAME");
+}
+
+QByteArray XServer::ClassOf(xcb_window_t window) { return TextProperty(window, "WM_CLASS"); }
+
+QRect XServer::Geometry(xcb_window_t window) {
+    auto geometry =
+        Own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    auto place = Own(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    if (!geometry || !place) return {};
+    return QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
+}
+
+void XServer::SetResources(const QByteArray& resources) {
+    if (resources.isEmpty()) {
+        xcb_delete_property(connection_, root_, XCB_ATOM_RESOURCE_MANAGER);
+    } else {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, XCB_ATOM_RESOURCE_MANAGER,
+                            XCB_ATOM_STRING, 8, resources.size(), resources.constData());
+    }
+    // A round trip: the server has taken the change before anyone connects.
+    Own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
 std::optional<xcb_window_t> XServer::WaitForWindow(const QByteArray& title,

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <QByteArray>
+#include <QRect>
 #include <chrono>
 #include <optional>
 
@@ -24,9 +25,25 @@ public:
     // Sends the window the close request (WM_DELETE_WINDOW).
     void Close(xcb_window_t window);
 
+    // The window's client area in screen pixels.
+    QRect Geometry(xcb_window_t window);
+
+    // The name the window gives for its minimised form and task-bar entry (_NET_WM_ICON_NAME).
+    QByteArray IconNameOf(xcb_window_t window);
+
+    // The window's class, as WM_CLASS gives it: its instance name and its class name, each
+    // followed by a code 0.
+    QByteArray ClassOf(xcb_window_t window);
+
+    // Replaces the resources of the display (RESOURCE_MANAGER, as `xrdb -load` sets them) with
+    // `resources`, "Xft.dpi:\t144\n" for instance; none when empty. Programs that connect from
+    // now on see them.
+    void SetResources(const QByteArray& resources);
+
 private:
     xcb_atom_t Atom(const char* name);
     QByteArray TitleOf(xcb_window_t window);
+    QByteArray TextProperty(xcb_window_t window, const char* name);
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
