@@ -500,7 +500,7 @@ bool TMemo::IsWordCode(std::size_t offset) const {
 }
 
 void TMemo::Record(Step step) {
-    clearJustRecorded_ = false;
+    lastClear_ = ClearState::None;
     steps_.erase(steps_.end() - static_cast<std::ptrdiff_t>(undone_), steps_.end());
     undone_ = 0;
     if (typingContinues_ && !steps_.empty()) {
@@ -536,6 +536,14 @@ void TMemo::Record(Step step) {
 void TMemo::NotifyAccessibility(std::size_t from, const converter::Text& removed,
                                 std::size_t inserted) {
     if (!QAccessible::isActive()) return;
+    // Past a megabyte the change is told without its text, which assistive technology reads
+    // where it wants it.
+    constexpr std::size_t kToldText = std::size_t{1} << 20;
+    if (removed.size() > kToldText || inserted > kToldText) {
+        QAccessibleEvent changed(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&changed);
+        return;
+    }
     const auto position = static_cast<int>(from);
     if (!removed.empty()) {
         QAccessibleTextRemoveEvent event(this, position, codepage::FromCodes(removed));
@@ -555,9 +563,12 @@ void TMemo::Clear() {
     NotifyAccessibility(0, held, 0);
     caret_ = anchor_ = top_ = 0;
     typingContinues_ = false;
-    const bool recorded = !held.empty();
-    if (recorded) Record({Kind::WholeText, 0, 0, std::move(held)});
-    clearJustRecorded_ = recorded && !steps_.empty();
+    ClearState cleared = ClearState::OfEmptyArea;
+    if (!held.empty()) {
+        Record({Kind::WholeText, 0, 0, std::move(held)});
+        cleared = steps_.empty() ? ClearState::Forgotten : ClearState::Recorded;
+    }
+    lastClear_ = cleared;
     UpdateScrollBar();
     viewport()->update();
 }
@@ -570,13 +581,16 @@ void TMemo::TakeOver(converter::Text codes) {
         Edit(Size(), Size(), std::string(folded.Contiguous()), Kind::Other);
         return;
     }
-    const bool joinsTheClear = clearJustRecorded_;
+    const ClearState cleared = lastClear_;
     text_.Assign(std::move(codes));
     rows_.Edited(0, 0, Size(), LinesAddedSince(1));
     NotifyAccessibility(0, {}, Size());
-    // Undoing a press's Clear and Add, one step, brings back what the area held before.
-    if (!joinsTheClear) Record({Kind::WholeText, 0, 0, converter::Text()});
-    clearJustRecorded_ = false;
+    // Undoing a press's Clear and Add, one step, brings back what the area held before; when
+    // that was too big to keep, neither is kept.
+    if (cleared == ClearState::None || cleared == ClearState::OfEmptyArea) {
+        Record({Kind::WholeText, 0, 0, converter::Text()});
+    }
+    lastClear_ = ClearState::None;
     caret_ = anchor_ = top_ = 0;
     UpdateScrollBar();
     viewport()->update();
@@ -600,7 +614,7 @@ void TMemo::Swap(Step& step) {
     stepsMemory_ = stepsMemory_ - before + step.swapped.size();
     anchor_ = caret_;
     typingContinues_ = false;
-    clearJustRecorded_ = false;
+    lastClear_ = ClearState::None;
     RestartBlinking();
     SetTop(rows_.RowStart(std::min(top_, Size())));
     EnsureCaretVisible();

@@ -207,7 +207,9 @@ private:
     std::size_t undone_ = 0;  // how many of the last steps are undone
     std::size_t stepsMemory_ = 0;
     bool typingContinues_ = false;  // the next typed code may join the last step
-    bool clearJustRecorded_ = false;
+    // What the last Clear did, which the Add of a press joins as one step.
+    enum class ClearState { None, OfEmptyArea, Recorded, Forgotten };
+    ClearState lastClear_ = ClearState::None;
 };
 
 #endif  // CONVERTER_MEMO_H
