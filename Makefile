@@ -116,8 +116,13 @@ format: deps
 check-format: deps
 	clang-format --dry-run --Werror $(CXX_FILES)
 
+# clang-tidy over the sources with the release build's compile commands; the headers are checked
+# where they are included. Clang 14 knows C++23 as c++2b; files outside the release build (fuzz
+# targets, benchmarks) take the flags of their neighbours.
 tidy: build
-	clang-tidy -p $(RELEASE) --quiet $(filter %.cpp,$(CXX_FILES))
+	mkdir -p build/tidy
+	sed 's/-std=c++23/-std=c++2b/g' $(RELEASE)/compile_commands.json > build/tidy/compile_commands.json
+	printf '%s\n' $(filter %.cpp,$(CXX_FILES)) | xargs -P $(JOBS) -n 1 clang-tidy -p build/tidy --quiet
 
 clean:
 	rm -rf build
