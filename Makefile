@@ -114,7 +114,8 @@ format: deps
 	clang-format -i $(CXX_FILES)
 
 check-format: deps
-	clang-format --dry-run --Werror $(CXX_FILES)
+	@clang-format --dry-run --Werror $(CXX_FILES)
+	@echo "check-format: $(words $(CXX_FILES)) files formatted"
 
 # clang-tidy over the sources with the release build's compile commands; the headers are checked
 # where they are included. Clang 14 knows C++23 as c++2b; files outside the release build (fuzz
