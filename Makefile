@@ -6,8 +6,8 @@ SHELL := /bin/bash
 PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev make \
             libgtest-dev libbenchmark-dev \
             qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxcb1-dev \
-            fonts-dejavu-core \
-            xvfb xauth xxd coreutils dpkg-dev file \
+            libxkbcommon-dev fonts-dejavu-core \
+            xvfb xauth xxd coreutils dpkg-dev file clang-format clang-tidy \
             librsvg2-bin desktop-file-utils appstream appstream-compose man-db lintian
 
 RELEASE  := build/release
@@ -16,6 +16,12 @@ BENCH    := build/bench
 FUZZ     := build/fuzz
 JOBS     ?= $(shell nproc)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+# Every build of the Makefile, and so CI, treats a warning as an error.
+CONFIGURE := cmake -S . -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+
+# The C++ files under version control, for the format and tidy checks.
+CXX_FILES = $(shell git ls-files '*.cpp' '*.h')
 
 FUZZERS      := Readers RoundTrip RemoveAll
 FUZZ_SECONDS ?= 600
@@ -28,7 +34,25 @@ SANITIZER_ENV   := ASAN_OPTIONS=halt_on_error=1:verify_asan_link_order=0 \
 # The hardening Debian builds its packages with: FORTIFY, stack protector, PIE, RELRO, bind-now.
 BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
-.PHONY: deps build run test test-release test-sanitize test-fuzz bench fuzz package clean
+.PHONY: help deps build run test test-release test-sanitize test-fuzz bench fuzz package \
+        format check-format tidy clean
+.DEFAULT_GOAL := help
+
+help:
+	@echo 'make run            build and open the window (needs a desktop session or an X server)'
+	@echo 'make test           check-format, then test-release, test-sanitize and test-fuzz (as CI)'
+	@echo 'make test-release   every test in an optimised build ($(RELEASE))'
+	@echo 'make test-sanitize  every test under AddressSanitizer and UBSan ($(SANITIZE))'
+	@echo 'make test-fuzz      a short fixed-seed run of each fuzz target ($(FUZZ))'
+	@echo 'make fuzz           each fuzz target for FUZZ_SECONDS (now $(FUZZ_SECONDS))'
+	@echo 'make bench          the benchmarks, in an optimised build ($(BENCH))'
+	@echo 'make package        a Debian package of the program'
+	@echo 'make format         clang-format every C++ file under version control'
+	@echo 'make check-format   fail where a C++ file is not formatted'
+	@echo 'make tidy           clang-tidy over the C++ files (.clang-tidy)'
+	@echo 'make clean          remove build/'
+	@echo 'Each target installs the Debian packages it is missing (PACKAGES). JOBS=n sets the'
+	@echo 'parallel jobs (now $(JOBS)).'
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -41,7 +65,7 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    "-DCMAKE_CXX_FLAGS=$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
 	    "-DCMAKE_EXE_LINKER_FLAGS=$$($(BUILDFLAGS) LDFLAGS)"
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -49,25 +73,26 @@ build: deps
 run: build
 	$(RELEASE)/app/converter
 
-# Every test in an optimised build, again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a short fixed-seed run of each fuzz target.
-test: test-release test-sanitize test-fuzz
+# The format check, every test in an optimised build, again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short fixed-seed run of each fuzz target.
+test: check-format test-release test-sanitize test-fuzz
 
 test-release: build
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	$(CONFIGURE) -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug \
 	    "-DCMAKE_CXX_FLAGS=$(SANITIZER_FLAGS)"
 	cmake --build $(SANITIZE) -j $(JOBS)
 	cd $(SANITIZE) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 $(FUZZ)/.built: deps
-	cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	$(CONFIGURE) -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCONVERTER_BUILD_APP=OFF -DCONVERTER_BUILD_TESTS=OFF -DCONVERTER_BUILD_FUZZ=ON
 	cmake --build $(FUZZ) -j $(JOBS)
 	touch $@
 
+# A find is written to $(FUZZ)/work/<target>-crash-<sha1> (or oom-, leak-, timeout-).
 test-fuzz: FUZZ_SECONDS = 5
 test-fuzz fuzz: $(FUZZ)/.built
 	@for target in $(FUZZERS); do \
@@ -75,24 +100,40 @@ test-fuzz fuzz: $(FUZZ)/.built
 	    echo "== $$target, $(FUZZ_SECONDS) s"; \
 	    log=$(FUZZ)/work/$$target.log; \
 	    $(FUZZ)/fuzz/$${target}Fuzzer -seed=1 -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
-	        -print_final_stats=1 $(FUZZ)/work/$$target fuzz/corpus/$$target > $$log 2>&1 \
+	        -print_final_stats=1 -artifact_prefix=$(FUZZ)/work/$$target- \
+	        $(FUZZ)/work/$$target fuzz/corpus/$$target > $$log 2>&1 \
 	        || { tail -n 40 $$log; exit 1; }; \
 	    grep -E '^(Done|stat::number_of_executed_units)' $$log; \
 	done
 
 bench: deps
-	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCONVERTER_BUILD_TESTS=OFF \
+	$(CONFIGURE) -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DCONVERTER_BUILD_TESTS=OFF \
 	    -DCONVERTER_BUILD_BENCH=ON
 	cmake --build $(BENCH) -j $(JOBS)
 	$(BENCH)/bench/engine_bench
 	bench/compare.sh $(BENCH)/bench/convert_file
-	xvfb-run --auto-servernum bench/press.sh $(BENCH)/bench/press_bench
+	tests/app/with-x-server.sh bench/press.sh $(BENCH)/bench/press_bench
 
 # Fails on any error or warning lintian finds in the package.
 package: build
 	rm -f $(RELEASE)/converter_*.deb
 	cd $(RELEASE) && cpack
 	lintian --allow-root --fail-on error,warning $(RELEASE)/converter_*.deb
+
+format: deps
+	clang-format -i $(CXX_FILES)
+
+check-format: deps
+	@clang-format --dry-run --Werror $(CXX_FILES)
+	@echo "check-format: $(words $(CXX_FILES)) files formatted"
+
+# clang-tidy over the sources with the release build's compile commands; the headers are checked
+# where they are included. Clang 14 knows C++23 as c++2b; files outside the release build (fuzz
+# targets, benchmarks) take the flags of their neighbours.
+tidy: build
+	mkdir -p build/tidy
+	sed 's/-std=c++23/-std=c++2b/g' $(RELEASE)/compile_commands.json > build/tidy/compile_commands.json
+	printf '%s\n' $(filter %.cpp,$(CXX_FILES)) | xargs -P $(JOBS) -n 1 clang-tidy -p build/tidy --quiet
 
 clean:
 	rm -rf build

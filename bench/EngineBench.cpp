@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -48,7 +49,7 @@ void Convert(benchmark::State& state, const Entry& entry, std::size_t size, std:
     const LineList lines = Input(entry, size, width);
     for (auto _ : state)
         benchmark::DoNotOptimize(entry.convert(lines));
-    state.SetBytesProcessed(state.iterations() * Bytes(lines));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Bytes(lines)));
 }
 
 void Floor(benchmark::State& state, const Entry& entry, std::size_t size, std::size_t width) {
@@ -69,7 +70,7 @@ void Floor(benchmark::State& state, const Entry& entry, std::size_t size, std::s
         });
         benchmark::DoNotOptimize(result);
     }
-    state.SetBytesProcessed(state.iterations() * Bytes(lines));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Bytes(lines)));
 }
 
 // Collects the figures to print the conversion/floor ratios after the usual table.

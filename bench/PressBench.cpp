@@ -56,7 +56,7 @@ double TimeUntilPainted(TForm1& window, Act act) {
     timer.start();
     act(*output);
     output->repaint();
-    return timer.nsecsElapsed() / 1e6;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
 double TimePress(TForm1& window, const Press& press) {

@@ -76,7 +76,7 @@ std::int32_t OctToInt(std::string_view digits) {
 Text ByteToSymbols(unsigned char code) {
     Text group(kGroup, SymbolDigits[0]);
     const Text digits = IntToOct(code);
-    std::transform(digits.begin(), digits.end(), group.end() - digits.size(),
+    std::transform(digits.begin(), digits.end(), group.end() - std::ssize(digits),
                    [](char digit) { return SymbolDigits[digit - '0']; });
     return group;
 }

@@ -9,7 +9,7 @@ using converter::Text;
 namespace {
 
 // The prepared text, by the preparation steps themselves.
-Text Prepared(converter::LineList lines, std::initializer_list<std::string_view> patterns,
+Text Prepared(const converter::LineList& lines, std::initializer_list<std::string_view> patterns,
               bool trim) {
     Text text = converter::JoinLines(lines);
     for (std::string_view pattern : patterns)

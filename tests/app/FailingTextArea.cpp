@@ -5,12 +5,13 @@
 
 class QWidget;
 
-// The scroll area's constructors, as the program's text areas call them.
-extern "C" {
+// The scroll area's constructors, as the program's text areas call them. The names are the
+// library's mangled ones, reserved identifiers on purpose.
+extern "C" {  // NOLINTBEGIN(bugprone-reserved-identifier)
 [[noreturn]] void _ZN19QAbstractScrollAreaC1EP7QWidget(void*, QWidget*) {
     throw std::runtime_error("Cannot create the text area");
 }
 [[noreturn]] void _ZN19QAbstractScrollAreaC2EP7QWidget(void*, QWidget*) {
     throw std::runtime_error("Cannot create the text area");
 }
-}
+}  // NOLINTEND(bugprone-reserved-identifier)

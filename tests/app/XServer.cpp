@@ -26,7 +26,7 @@ XServer::~XServer() { xcb_disconnect(connection_); }
 xcb_atom_t XServer::Atom(const char* name) {
     auto reply = Own(xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 QByteArray XServer::TextProperty(xcb_window_t window, const char* name) {
