@@ -19,13 +19,14 @@ converter::Text TMemo::LineList::operator[](int index) const {
 }
 
 converter::LineList TMemo::LineList::All() const {
-    converter::LineList lines(static_cast<std::size_t>(Count()));
+    std::vector<converter::Text>& codes = memo_.codes_;
+    codes.resize(static_cast<std::size_t>(Count()));
     QTextBlock block = memo_.document()->begin();
-    for (converter::Text& line : lines) {
+    for (converter::Text& line : codes) {
         line = codepage::ToCodes(block.text());
         block = block.next();
     }
-    return lines;
+    return converter::LineList(codes.begin(), codes.end());
 }
 
 void TMemo::LineList::Add(const converter::Text& line) {

@@ -23,7 +23,8 @@ public:
         // Appends `line` and a line break to the area's text.
         void Add(const converter::Text& line);
 
-        // Lines 0 to Count() - 1, as the engine takes them.
+        // Lines 0 to Count() - 1, as the engine takes them: views into the area's codes, valid
+        // until the next call.
         converter::LineList All() const;
 
     private:
@@ -34,6 +35,10 @@ public:
 
     LineList Lines() { return LineList(*this); }
     void Clear() { clear(); }
+
+private:
+    // The codes of the lines that All() last gave views into.
+    std::vector<converter::Text> codes_;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
