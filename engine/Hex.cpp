@@ -39,19 +39,20 @@ bool StopsAWholePair(char code) { return code == ' ' || code == CR || code == '0
 
 #if defined(CONVERTER_AVX2_KERNELS)
 
-// A block reads as a whole where each "x" in it directly follows a "0": those pairs go, and since
-// no "x" is left, no new prefix forms inside the block. Spaces and CRs go too. The block is
-// settled up to its last CR or kept code other than "0": the "0"s after that could still meet an
-// "x" of the next block, and wait for it.
+// A block reads as a whole where each "x" in it directly follows a "0" or a CR: the pairs with a
+// "0" go, an "x" after a CR stays as an ordinary code (the CR settled what came before it), and
+// since every "x" left follows a CR, no new prefix forms inside the block. Spaces and CRs go too.
+// The block is settled up to its last CR or kept code other than "0": the "0"s after that could
+// still meet an "x" of the next block, and wait for it.
 struct Avx2Hex {
     static constexpr std::size_t kChunk = 32;
 
     CONVERTER_AVX2 static std::size_t Look(__m256i codes, std::uint32_t& keep) {
         using internal::avx2::Where;
-        const std::uint32_t x = Where(codes, 'x'), zero = Where(codes, '0');
-        if ((x & ~(zero << 1)) != 0) return 0;
-        const std::uint32_t cr = Where(codes, CR);
-        const std::uint32_t kept = ~(Where(codes, ' ') | cr | x | (x >> 1));
+        const std::uint32_t x = Where(codes, 'x'), zero = Where(codes, '0'), cr = Where(codes, CR);
+        if ((x & ~((zero | cr) << 1)) != 0) return 0;
+        const std::uint32_t prefixes = x & (zero << 1);
+        const std::uint32_t kept = ~(Where(codes, ' ') | cr | prefixes | (prefixes >> 1));
         const std::uint32_t settling = (kept & ~zero) | cr;
         if (settling == 0) return 0;
         const auto settled = static_cast<std::size_t>(32 - __builtin_clz(settling));
