@@ -1,5 +1,7 @@
 // Each conversion against its floor: allocating a text of the result's size and writing every
-// byte of it once (and, for the reading conversions, reading every input byte once).
+// byte of it once (and, for the reading conversions, reading every input byte once). At 1 MiB the
+// floor's memory comes back warm from the allocator each time, so its ratio shows the work per
+// code; at 16 MiB the result is fresh memory and the page faults weigh on both alike.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 
 #include "Engine.h"
 #include "Inputs.h"
+#include "Internal.h"
 
 namespace {
 
@@ -64,11 +67,9 @@ void Floor(benchmark::State& state, const Entry& entry, std::size_t size, std::s
                     seen ^= static_cast<unsigned char>(code);
             }
         }
-        Text result;
-        result.resize_and_overwrite(resultSize, [&](char* out, std::size_t n) {
-            std::memset(out, seen, n);
-            return n;
-        });
+        // Allocated as the engine allocates its results, huge pages and all.
+        Text result = converter::internal::MakeText(
+            resultSize, [&](char* out) { std::memset(out, seen, resultSize); });
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * Bytes(lines));
