@@ -1,7 +1,8 @@
 // Each conversion against its floor: allocating a text of the result's size and writing every
-// byte of it once (and, for the reading conversions, reading every input byte once). At 1 MiB the
-// floor's memory comes back warm from the allocator each time, so its ratio shows the work per
-// code; at 16 MiB the result is fresh memory and the page faults weigh on both alike.
+// byte of it once (and, for the reading conversions, reading every input byte once). Results of up
+// to some 32 MiB come back warm from the allocator on each run, so their ratios weigh the work per
+// code against a memset at cache speed; the largest results are fresh memory on each run, whose
+// page faults weigh on conversion and floor alike.
 
 #include <benchmark/benchmark.h>
 
