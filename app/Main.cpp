@@ -57,7 +57,7 @@ TForm1::TForm1(QWidget* parent)
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
 }
 
-void TForm1::ShowConversion(Conversion convert) {
+void TForm1::ShowConversion(converter::Conversion convert) {
     converter::ConversionResult result = convert(Memo1->Lines().All());
     if (!result) return;
     Memo2->Clear();

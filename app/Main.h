@@ -27,11 +27,9 @@ private slots:
     void Button6Click();
 
 private:
-    using Conversion = converter::ConversionResult (*)(const converter::LineList&);
-
     // Runs `convert` on the input area's lines and shows its result, if it gives one, in place
     // of whatever the output area holds.
-    void ShowConversion(Conversion convert);
+    void ShowConversion(converter::Conversion convert);
 };
 
 // The one window of the program, from the moment it is built.

@@ -11,8 +11,7 @@
 #include "Engine.h"
 
 int main(int argc, char** argv) {
-    using Conversion = converter::ConversionResult (*)(const converter::LineList&);
-    const std::pair<const char*, Conversion> conversions[] = {
+    const std::pair<const char*, converter::Conversion> conversions[] = {
         {"TextToBinary", converter::TextToBinary},   {"BinaryToText", converter::BinaryToText},
         {"TextToHex", converter::TextToHex},         {"HexToText", converter::HexToText},
         {"TextToNonsens", converter::TextToNonsens}, {"NonsensToText", converter::NonsensToText},
@@ -27,7 +26,7 @@ int main(int argc, char** argv) {
         for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) {
             input.append(chunk, n);
         }
-        const converter::ConversionResult result = convert({std::move(input)});
+        const converter::ConversionResult result = convert({input});
         if (result) std::fwrite(result->data(), 1, result->size(), stdout);
         return 0;
     }

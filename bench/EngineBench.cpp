@@ -1,5 +1,8 @@
 // Each conversion against its floor: allocating a text of the result's size and writing every
-// byte of it once (and, for the reading conversions, reading every input byte once).
+// byte of it once (and, for the reading conversions, reading every input byte once). Results of up
+// to some 32 MiB come back warm from the allocator on each run, so their ratios weigh the work per
+// code against a memset at cache speed; the largest results are fresh memory on each run, whose
+// page faults weigh on conversion and floor alike.
 
 #include <benchmark/benchmark.h>
 
@@ -11,13 +14,13 @@
 
 #include "Engine.h"
 #include "Inputs.h"
+#include "Internal.h"
 
 namespace {
 
-using converter::ConversionResult;
+using converter::Conversion;
 using converter::LineList;
 using converter::Text;
-using Conversion = ConversionResult (*)(const LineList&);
 
 struct Entry {
     const char* name;
@@ -34,40 +37,41 @@ const Entry kEntries[] = {
     {"NonsensToText", converter::NonsensToText, converter::TextToNonsens},
 };
 
-LineList Input(const Entry& entry, std::size_t size, std::size_t width) {
+// Lines of 76 are views into one buffer, as the window gives them.
+bench::LinesInOneBuffer Input(const Entry& entry, std::size_t size, std::size_t width) {
     const Text text = bench::PrintableText(size);
-    if (!entry.writeInput) return bench::AsLines(text, width);
-    return bench::AsLines(*entry.writeInput({text}), width);
+    return bench::LinesInOneBuffer(entry.writeInput ? *entry.writeInput({text}) : text, width);
 }
 
 std::size_t Bytes(const LineList& lines) {
-    return std::accumulate(lines.begin(), lines.end(), std::size_t{0},
-                           [](std::size_t sum, const Text& line) { return sum + line.size(); });
+    return std::accumulate(
+        lines.begin(), lines.end(), std::size_t{0},
+        [](std::size_t sum, std::string_view line) { return sum + line.size(); });
 }
 
 void Convert(benchmark::State& state, const Entry& entry, std::size_t size, std::size_t width) {
-    const LineList lines = Input(entry, size, width);
+    const auto input = Input(entry, size, width);
+    const LineList& lines = input.Lines();
     for (auto _ : state)
         benchmark::DoNotOptimize(entry.convert(lines));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Bytes(lines)));
 }
 
 void Floor(benchmark::State& state, const Entry& entry, std::size_t size, std::size_t width) {
-    const LineList lines = Input(entry, size, width);
+    const auto input = Input(entry, size, width);
+    const LineList& lines = input.Lines();
     const std::size_t resultSize = entry.convert(lines)->size();
     for (auto _ : state) {
         unsigned char seen = 0;
         if (entry.writeInput) {
-            for (const Text& line : lines) {
+            for (std::string_view line : lines) {
                 for (char code : line)
                     seen ^= static_cast<unsigned char>(code);
             }
         }
-        Text result;
-        result.resize_and_overwrite(resultSize, [&](char* out, std::size_t n) {
-            std::memset(out, seen, n);
-            return n;
-        });
+        // Allocated as the engine allocates its results, huge pages and all.
+        Text result = converter::internal::MakeText(
+            resultSize, [&](char* out) { std::memset(out, seen, resultSize); });
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Bytes(lines)));

@@ -4,6 +4,7 @@
 #define CONVERTER_BENCH_INPUTS_H
 
 #include <random>
+#include <vector>
 
 #include "Engine.h"
 
@@ -19,13 +20,39 @@ inline converter::Text PrintableText(std::size_t size) {
 }
 
 // `text` as one line, or cut into lines of `width` codes.
-inline converter::LineList AsLines(const converter::Text& text, std::size_t width) {
+inline std::vector<converter::Text> AsLines(const converter::Text& text, std::size_t width) {
     if (width == 0) return {text};
-    converter::LineList lines;
+    std::vector<converter::Text> lines;
     for (std::size_t at = 0; at < text.size(); at += width)
         lines.push_back(text.substr(at, width));
     return lines;
 }
+
+// `text` as one line, or cut into lines of `width` codes that are views into one buffer with one
+// CR between neighbours, as the window hands its lines to the engine.
+class LinesInOneBuffer {
+public:
+    LinesInOneBuffer(const converter::Text& text, std::size_t width) {
+        if (width == 0) {
+            buffer_ = text;
+            lines_ = {buffer_};
+            return;
+        }
+        for (std::size_t at = 0; at < text.size(); at += width) {
+            if (at > 0) buffer_ += converter::CR;
+            buffer_.append(text, at, width);
+        }
+        for (std::size_t at = 0; at < buffer_.size(); at += width + 1)
+            lines_.push_back(std::string_view(buffer_).substr(at, width));
+    }
+    LinesInOneBuffer(const LinesInOneBuffer&) = delete;  // the views point into this very object
+
+    const converter::LineList& Lines() const { return lines_; }
+
+private:
+    converter::Text buffer_;
+    converter::LineList lines_;
+};
 
 }  // namespace bench
 

@@ -1,10 +1,19 @@
 // The conversion engine: turns the input area's lines into the text the output area shows.
 //
 // A `Text` is a counted run of 8-bit codes; code 0 is an ordinary code inside it. A line list is
-// the input area's lines in order, without their line breaks. Every conversion joins its lines
-// with one CR (code 13) between neighbours, prepares the joined text and converts it code by code
-// or group by group. No conversion reports an error or refuses an input; the only failure is
-// running out of memory, which reaches the caller as `std::bad_alloc`.
+// the input area's lines in order, without their line breaks, as views the caller keeps alive for
+// the call. Every conversion joins its lines with one CR (code 13) between neighbours, prepares
+// the joined text and converts it code by code or group by group. No conversion reports an error
+// or refuses an input; the only failure is running out of memory, which reaches the caller as
+// `std::bad_alloc`.
+//
+// Lines that are views into one buffer read at the speed of one line: where a line's view ends
+// one byte before the next line's view begins (`a.data() + a.size() + 1 == b.data()`) and that
+// byte is a CR, the two are read as one run of that buffer, which is exactly their joined text.
+// Lines anywhere else in memory give the same results, only line by line.
+//
+// Every text a conversion gives has room for one more code (`capacity() > size()`), so that the
+// caller can append a line break without copying a large result.
 //
 // Everything here is a pure function of its arguments (but `RemoveAll`, which edits in place), so
 // it may be called from any thread.
@@ -21,10 +30,13 @@
 namespace converter {
 
 using Text = std::string;
-using LineList = std::vector<Text>;
+using LineList = std::vector<std::string_view>;
 
 // Nothing (the output area keeps what it holds) or one text, possibly empty, to show there.
 using ConversionResult = std::optional<Text>;
+
+// Any of the six conversions.
+using Conversion = ConversionResult (*)(const LineList&);
 
 inline constexpr char CR = '\r';
 
@@ -32,7 +44,7 @@ inline constexpr char CR = '\r';
 
 // The lines with one CR between neighbours and none after the last.
 //   JoinLines({"Hi", "A"}) == "Hi\rA";  JoinLines({}) == JoinLines({""}) == ""
-Text JoinLines(const LineList& lines);
+[[nodiscard]] Text JoinLines(const LineList& lines);
 
 // Deletes the leftmost occurrence of `pattern` again and again until none is left, so deletions
 // cascade across the seams they close. An empty pattern leaves the text alone. Runs in one pass,
@@ -42,24 +54,24 @@ void RemoveAll(Text& text, std::string_view pattern);
 
 // The text without the codes 0 to 32 at either end; the same codes inside it stay.
 //   TrimEnds(" \ta b\r ") == "a b"
-Text TrimEnds(std::string_view text);
+[[nodiscard]] Text TrimEnds(std::string_view text);
 
 // ---- Binary: eight digits a code, most significant first, groups separated by one space ----
 
 // The eight binary digits of `code`.  ByteToBin(65) == "01000001"
-Text ByteToBin(unsigned char code);
+[[nodiscard]] Text ByteToBin(unsigned char code);
 
 // The value of a group of one to eight characters: only "1" is a set bit, any other character a
 // clear one, and missing right-hand positions are clear.  BinToByte("01") == 64
-unsigned char BinToByte(std::string_view group);
+[[nodiscard]] unsigned char BinToByte(std::string_view group);
 
 // Every code of the joined text as its group; nothing when the joined text is empty.
 //   TextToBinary({"Hi"}) == "01001000 01101001"
-ConversionResult TextToBinary(const LineList& lines);
+[[nodiscard]] ConversionResult TextToBinary(const LineList& lines);
 
 // One code per group of eight characters once spaces and CRs are gone; a short last group is
 // completed with clear bits. Always a text.  BinaryToText({"0100 1000", "01101001"}) == "Hi"
-ConversionResult BinaryToText(const LineList& lines);
+[[nodiscard]] ConversionResult BinaryToText(const LineList& lines);
 
 // ---- Hexadecimal: "0x41" items separated by one space ----
 
@@ -67,14 +79,14 @@ inline constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 // The value of a pair of characters, high digit first, case-blind; a character that is not a
 // hexadecimal digit counts 0 in its place.  HexToByte("4a") == 74;  HexToByte("G5") == 5
-unsigned char HexToByte(std::string_view pair);
+[[nodiscard]] unsigned char HexToByte(std::string_view pair);
 
 // Every code of the joined text as an item.  TextToHex({"A", "B"}) == "0x41 0x0D 0x42"
-ConversionResult TextToHex(const LineList& lines);
+[[nodiscard]] ConversionResult TextToHex(const LineList& lines);
 
 // One code per pair of characters once spaces, then "0x" prefixes (cascading), then CRs are
 // gone; an odd last character is dropped.  HexToText({"0x48 0x69"}) == HexToText({"4869"}) == "Hi"
-ConversionResult HexToText(const LineList& lines);
+[[nodiscard]] ConversionResult HexToText(const LineList& lines);
 
 // ---- Symbol code: a code's three octal digits, each drawn as a symbol ----
 
@@ -84,27 +96,27 @@ inline constexpr std::string_view SymbolDigits = ")!@#$%^&";
 
 // The octal digits of `value`, most significant first, without leading zeros ("0" for 0).
 //   IntToOct(65) == "101"
-Text IntToOct(std::uint32_t value);
+[[nodiscard]] Text IntToOct(std::uint32_t value);
 
 // The value of a text of octal digits "0" to "7"; the empty text gives 0.  OctToInt("377") == 255
-std::int32_t OctToInt(std::string_view digits);
+[[nodiscard]] std::int32_t OctToInt(std::string_view digits);
 
 // The symbols of the code's octal digits, padded in front with the symbol of 0 to three.
 //   ByteToSymbols(9) == ")!!"
-Text ByteToSymbols(unsigned char code);
+[[nodiscard]] Text ByteToSymbols(unsigned char code);
 
 // The value that the symbols of a group stand for; other characters are skipped.
 //   SymbolsToByte("!)!") == 65;  SymbolsToByte("!)q") == 8;  SymbolsToByte("&&&") == 511
-std::int32_t SymbolsToByte(std::string_view group);
+[[nodiscard]] std::int32_t SymbolsToByte(std::string_view group);
 
 // Every code of the joined text, trimmed of codes 0 to 32 at its ends, as its symbol group.
 //   TextToNonsens({"  A  "}) == "!)!"
-ConversionResult TextToNonsens(const LineList& lines);
+[[nodiscard]] ConversionResult TextToNonsens(const LineList& lines);
 
 // One code (the group's value modulo 256) per group of three characters once spaces and CRs are
 // gone and the ends trimmed; two characters left at the end form a group, one is dropped.
 //   NonsensToText({"!!)", "!%!"}) == "Hi"
-ConversionResult NonsensToText(const LineList& lines);
+[[nodiscard]] ConversionResult NonsensToText(const LineList& lines);
 
 }  // namespace converter
 

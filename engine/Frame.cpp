@@ -1,8 +1,15 @@
 // The preparation steps every conversion shares.
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "Avx2.h"
 #include "Engine.h"
 #include "Internal.h"
 
@@ -10,10 +17,12 @@ namespace converter {
 
 Text JoinLines(const LineList& lines) {
     return internal::MakeText(internal::JoinedSize(lines), [&](char* out) {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0) *out++ = CR;
-            out = std::copy(lines[i].begin(), lines[i].end(), out);
-        }
+        bool first = true;
+        internal::ForEachRun(lines, [&](std::string_view run) {
+            if (!first) *out++ = CR;
+            first = false;
+            out = std::copy(run.begin(), run.end(), out);
+        });
     });
 }
 
@@ -48,9 +57,45 @@ namespace internal {
 std::size_t JoinedSize(const LineList& lines) {
     if (lines.empty()) return 0;
     std::size_t size = lines.size() - 1;
-    for (const Text& line : lines)
+    for (std::string_view line : lines)
         size += line.size();
     return size;
+}
+
+// Only the whole huge pages inside the allocation are advised, so that the advice never reaches
+// memory the text does not own. Smaller texts gain nothing worth a system call.
+void AdviseHugePages([[maybe_unused]] char* begin, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    if (size < 4 * kHugePage) return;
+    const auto from = (reinterpret_cast<std::uintptr_t>(begin) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(begin) + size) & ~(kHugePage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+namespace {
+
+std::atomic<bool> scalarOnly{false};
+
+}  // namespace
+
+void UseReaderPath(ReaderPath path) { scalarOnly = path == ReaderPath::kScalar; }
+
+bool HasVectorReaders() {
+#if defined(CONVERTER_AVX2_KERNELS)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool RunVectorReaders() {
+    return !scalarOnly.load(std::memory_order_relaxed) && HasVectorReaders();
 }
 
 }  // namespace internal

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <string_view>
 
@@ -15,38 +16,67 @@ namespace converter::internal {
 // The codes that TrimEnds removes at the ends of a text: 0 to 32.
 inline bool IsBlank(char code) { return static_cast<unsigned char>(code) <= 32; }
 
+inline bool IsSpaceOrCr(char code) { return code == ' ' || code == CR; }
+
 // The size of JoinLines(lines).
 std::size_t JoinedSize(const LineList& lines);
 
-// A text of `size` codes that `fill` writes through the pointer it is given, in one allocation
-// and without first clearing it.
-template <typename Fill>
-Text MakeText(std::size_t size, Fill fill) {
-    Text text;
-    text.resize_and_overwrite(size, [&](char* out, std::size_t) {
-        fill(out);
-        return size;
-    });
-    return text;
-}
-
-// A text of at most `capacity` codes, as many as `fill` says it wrote through the pointer it is
-// given; what it leaves unwritten is never touched.
-template <typename Fill>
-Text MakeTextUpTo(std::size_t capacity, Fill fill) {
-    Text text;
-    text.resize_and_overwrite(capacity, [&](char* out, std::size_t) { return fill(out); });
-    return text;
+// Hands `take` the joined text of `lines` as runs of memory, in order: each run holds one line or
+// several neighbouring ones that lie in one buffer with their one CR between them, and a CR
+// stands between any two runs. The byte after a line is read only where the next line's view
+// begins right after it.
+template <typename Take>
+void ForEachRun(const LineList& lines, Take&& take) {
+    for (std::size_t first = 0; first < lines.size();) {
+        const char* const begin = lines[first].data();
+        const char* end = begin + lines[first].size();
+        std::size_t next = first + 1;
+        for (; next < lines.size() && lines[next].data() == end + 1 && *end == CR; ++next)
+            end = lines[next].data() + lines[next].size();
+        take(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+        first = next;
+    }
 }
 
 // Hands `take` each code of JoinLines(lines), without building it.
 template <typename Take>
 void ForEachJoinedCode(const LineList& lines, Take&& take) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) take(CR);
-        for (char code : lines[i])
+    bool first = true;
+    ForEachRun(lines, [&](std::string_view run) {
+        if (!first) take(CR);
+        first = false;
+        for (char code : run)
             take(code);
-    }
+    });
+}
+
+// Before a large text is first written, asks the system to back it with huge pages where it can,
+// which saves most of the cost of faulting in fresh memory page by page.
+void AdviseHugePages(char* begin, std::size_t size);
+
+// A text of at most `capacity` codes, as many as `fill` says it wrote through the pointer it is
+// given, in one allocation and without first clearing it. Every result the engine gives is made
+// here, with room for one code more than it holds: the window appends a line break to a result,
+// and must not have to copy a result of a hundred megabytes to do so.
+template <typename Fill>
+Text MakeTextUpTo(std::size_t capacity, Fill fill) {
+    Text text;
+    text.resize_and_overwrite(capacity + 1, [&](char* out, std::size_t) {
+        AdviseHugePages(out, capacity);
+        const std::size_t written = fill(out);
+        assert(written <= capacity);
+        return written;
+    });
+    return text;
+}
+
+// A text of exactly `size` codes that `fill` writes through the pointer it is given.
+template <typename Fill>
+Text MakeText(std::size_t size, Fill fill) {
+    return MakeTextUpTo(size, [&](char* out) {
+        fill(out);
+        return size;
+    });
 }
 
 // The item that stands for each code in a notation of fixed-width items.
@@ -79,17 +109,20 @@ Text JoinItems(const LineList& lines, const ItemTable<width>& items) {
     });
 }
 
-// Cuts the codes it is given into groups of `size` and hands each group to `take`.
-template <std::size_t size, typename Take>
-class Groups {
+// Cuts the codes it is given into groups of `size` and writes the code that `read` gives for each
+// group at `out`. The vector kernels take over the open group and `out` where they run.
+template <std::size_t size, unsigned char (*read)(std::string_view)>
+class GroupCutter {
 public:
-    explicit Groups(Take take) : take_(take) {}
+    static constexpr std::size_t kSize = size;
+
+    explicit GroupCutter(char* out) : out(out) {}
 
     void Add(char code) {
-        group_[filled_++] = code;
-        if (filled_ == size) {
-            take_(std::string_view(group_, size));
-            filled_ = 0;
+        open[filled++] = code;
+        if (filled == size) {
+            *out++ = static_cast<char>(read(std::string_view(open, size)));
+            filled = 0;
         }
     }
 
@@ -98,47 +131,37 @@ public:
     // notation usually comes; says whether it did.
     template <typename Stops>
     bool AddWhole(const char*& next, const char* end, Stops stops) {
-        if (filled_ != 0 || end - next < static_cast<std::ptrdiff_t>(size)) return false;
+        if (filled != 0 || end - next < static_cast<std::ptrdiff_t>(size)) return false;
         for (std::size_t i = 0; i < size; ++i) {
             if (stops(next[i])) return false;
         }
-        take_(std::string_view(next, size));
+        *out++ = static_cast<char>(read(std::string_view(next, size)));
         next += size;
         return true;
     }
 
-    // Hands on the last, shorter group too, if it holds at least `shortest` codes.
+    // Reads the last, shorter group too, if it holds at least `shortest` codes.
     void Finish(std::size_t shortest) {
-        if (filled_ > 0 && filled_ >= shortest) take_(std::string_view(group_, filled_));
+        if (filled > 0 && filled >= shortest) *out++ = static_cast<char>(read({open, filled}));
     }
 
-private:
-    Take take_;
-    char group_[size];
-    std::size_t filled_ = 0;
+    static unsigned char Read(std::string_view group) { return read(group); }
+
+    char* out;        // where the code of the next group goes
+    char open[size];  // the codes of the group being filled
+    std::size_t filled = 0;
 };
 
-template <std::size_t size, typename Take>
-Groups<size, Take> GroupsOf(Take take) {
-    return Groups<size, Take>(take);
-}
+// Which code the reading conversions run. The vector kernels run only where the processor has
+// them; the scalar code runs everywhere, and the tests and fuzzers compare the two.
+enum class ReaderPath { kFastest, kScalar };
+void UseReaderPath(ReaderPath path);
 
-inline bool IsSpaceOrCr(char code) { return code == ' ' || code == CR; }
+// Whether the reading conversions now run their vector kernels.
+bool RunVectorReaders();
 
-// Hands `groups` the codes of JoinLines(lines) that RemoveAll(" ") and RemoveAll("\r") would
-// leave, a whole group at a time where one stands in a line.
-template <typename Groups>
-void GroupCodesButSpacesAndCrs(const LineList& lines, Groups& groups) {
-    for (const Text& line : lines) {
-        const char* next = line.data();
-        const char* const end = next + line.size();
-        while (next != end) {
-            if (groups.AddWhole(next, end, IsSpaceOrCr)) continue;
-            const char code = *next++;
-            if (!IsSpaceOrCr(code)) groups.Add(code);
-        }
-    }
-}
+// Whether this build and processor have the vector kernels at all.
+bool HasVectorReaders();
 
 }  // namespace converter::internal
 

@@ -6,8 +6,10 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "Engine.h"
+#include "Reference.h"
 
 namespace fuzz {
 
@@ -19,9 +21,9 @@ inline void Check(bool holds) {
 // `text` cut into lines at points the fuzzer chooses; a cut is skipped where `keepTogether`
 // says the two codes around it belong together.
 template <typename KeepTogether>
-converter::LineList CutIntoLines(FuzzedDataProvider& choices, const converter::Text& text,
-                                 KeepTogether keepTogether) {
-    converter::LineList lines(1);
+std::vector<converter::Text> CutIntoLines(FuzzedDataProvider& choices, const converter::Text& text,
+                                          KeepTogether keepTogether) {
+    std::vector<converter::Text> lines(1);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool cut = i > 0 && choices.remaining_bytes() > 0 && choices.ConsumeBool();
         if (cut && !keepTogether(text, i)) lines.emplace_back();
@@ -30,13 +32,28 @@ converter::LineList CutIntoLines(FuzzedDataProvider& choices, const converter::T
     return lines;
 }
 
-inline converter::LineList CutIntoLines(FuzzedDataProvider& choices, const converter::Text& text) {
+inline std::vector<converter::Text> CutIntoLines(FuzzedDataProvider& choices,
+                                                 const converter::Text& text) {
     return CutIntoLines(choices, text, [](const converter::Text&, std::size_t) { return false; });
 }
 
 // A text of the fuzzer's choosing, cut into lines at points it chooses.
-inline converter::LineList ChooseLines(FuzzedDataProvider& choices) {
+inline std::vector<converter::Text> ChooseLines(FuzzedDataProvider& choices) {
     return CutIntoLines(choices, choices.ConsumeRandomLengthString());
+}
+
+// Checks that `convert` gives what `literal` gives for `lines`, on each reader path, with the
+// lines as texts of their own and as views into their joined text.
+inline void CheckAsLiteral(converter::Conversion convert, converter::Conversion literal,
+                           const std::vector<converter::Text>& lines) {
+    const converter::LineList apart = reference::Views(lines);
+    const converter::Text joined = converter::JoinLines(apart);
+    const reference::Shapes shapes(joined);
+    const converter::ConversionResult expected = literal(apart);
+    reference::OnEachReaderPath([&](const char*) {
+        Check(convert(apart) == expected);
+        Check(convert(shapes.inOneBuffer) == expected);
+    });
 }
 
 }  // namespace fuzz

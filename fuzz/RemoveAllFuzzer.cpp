@@ -6,19 +6,9 @@
 #include <cstdlib>
 
 #include "Engine.h"
+#include "Reference.h"
 
 using converter::Text;
-
-namespace {
-
-Text RemoveAllByRescanning(Text text, const Text& pattern) {
-    for (auto at = text.find(pattern); at != Text::npos; at = text.find(pattern)) {
-        text.erase(at, pattern.size());
-    }
-    return text;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider choices(data, size);
@@ -36,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Text edited = text;
     converter::RemoveAll(edited, pattern);
-    if (edited != RemoveAllByRescanning(text, pattern)) std::abort();
+    if (edited != reference::RemoveAllByRescanning(text, pattern)) std::abort();
     return 0;
 }

@@ -1,35 +1,41 @@
 // Any line list through each writing conversion and back through its reader, with the written
-// notation cut into lines anywhere, gives the joined text again (trimmed, for the symbol code).
+// notation cut into lines anywhere: each conversion gives what the literal reference gives, on
+// each reader path, and reading back gives the joined text again (trimmed, for the symbol code).
 
 #include "Cuts.h"
 #include "Engine.h"
+#include "Reference.h"
 
 using converter::Text;
 
-namespace {
-
-// A cut between the "0" and the "x" of a prefix keeps the prefix in, by design.
-bool SplitsAPrefix(const Text& notation, std::size_t at) {
-    return notation[at - 1] == '0' && notation[at] == 'x';
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider choices(data, size);
-    const converter::LineList lines = fuzz::ChooseLines(choices);
+    const auto texts = fuzz::ChooseLines(choices);
+    const converter::LineList lines = reference::Views(texts);
     const Text joined = converter::JoinLines(lines);
 
     const auto binary = converter::TextToBinary(lines);
-    fuzz::Check(binary.has_value() == !joined.empty());
-    if (binary)
-        fuzz::Check(converter::BinaryToText(fuzz::CutIntoLines(choices, *binary)) == joined);
+    fuzz::Check(binary == reference::TextToBinary(lines));
+    if (binary) {
+        const auto notation = fuzz::CutIntoLines(choices, *binary);
+        fuzz::CheckAsLiteral(converter::BinaryToText, reference::BinaryToText, notation);
+        fuzz::Check(converter::BinaryToText(reference::Views(notation)) == joined);
+    }
 
     const Text hex = *converter::TextToHex(lines);
-    fuzz::Check(converter::HexToText(fuzz::CutIntoLines(choices, hex, SplitsAPrefix)) == joined);
+    fuzz::Check(hex == reference::TextToHex(lines));
+    const auto hexLines =
+        fuzz::CutIntoLines(choices, hex, [](const Text& notation, std::size_t at) {
+            return reference::SplitsAPrefix(notation, at);
+        });
+    fuzz::CheckAsLiteral(converter::HexToText, reference::HexToText, hexLines);
+    fuzz::Check(converter::HexToText(reference::Views(hexLines)) == joined);
 
     const Text symbols = *converter::TextToNonsens(lines);
-    fuzz::Check(converter::NonsensToText(fuzz::CutIntoLines(choices, symbols)) ==
+    fuzz::Check(symbols == reference::TextToNonsens(lines));
+    const auto symbolLines = fuzz::CutIntoLines(choices, symbols);
+    fuzz::CheckAsLiteral(converter::NonsensToText, reference::NonsensToText, symbolLines);
+    fuzz::Check(converter::NonsensToText(reference::Views(symbolLines)) ==
                 converter::TrimEnds(joined));
     return 0;
 }

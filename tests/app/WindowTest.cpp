@@ -20,6 +20,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+Q_DECLARE_METATYPE(converter::Conversion)
+
 namespace {
 
 // Lowers the address-space limit to what the process now uses and `headroom` more, for as long
@@ -291,15 +293,14 @@ private slots:
 
     void aWrappedLineConvertsAsOneLine_data() {
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<void*>("conversion");
-        QTest::newRow("binary") << u"ASCII >> BINARY"_s << (void*)&converter::TextToBinary;
-        QTest::newRow("hex") << u"ASCII >> HEX"_s << (void*)&converter::TextToHex;
-        QTest::newRow("symbols") << u"ASCII >> NONSENS"_s << (void*)&converter::TextToNonsens;
+        QTest::addColumn<converter::Conversion>("convert");
+        QTest::newRow("binary") << u"ASCII >> BINARY"_s << &converter::TextToBinary;
+        QTest::newRow("hex") << u"ASCII >> HEX"_s << &converter::TextToHex;
+        QTest::newRow("symbols") << u"ASCII >> NONSENS"_s << &converter::TextToNonsens;
     }
     void aWrappedLineConvertsAsOneLine() {
         QFETCH(QString, caption);
-        QFETCH(void*, conversion);
-        const auto convert = reinterpret_cast<decltype(&converter::TextToHex)>(conversion);
+        QFETCH(converter::Conversion, convert);
         const QString line = u"wrap me "_s.repeated(40);
         Type(input_, {line});
         QVERIFY(input_->RowStartsOfLine(0).size() > 2);

@@ -7,7 +7,7 @@
 namespace converter {
 namespace {
 
-using namespace std::string_literals;
+using namespace std::literals;
 
 TEST(ByteToBin, WritesEightDigitsMostSignificantFirst) {
     const std::pair<int, Text> cases[] = {
@@ -38,7 +38,7 @@ TEST(TextToBinary, WritesEveryCodeOfTheJoinedTextUntrimmed) {
         {{"Hi", "A"}, "01001000 01101001 00001101 01000001"},
         {{" a "}, "00100000 01100001 00100000"},
         {{"", ""}, "00001101"},
-        {{"\0\xff"s}, "00000000 11111111"},
+        {{"\0\xff"sv}, "00000000 11111111"},
     };
     for (const auto& [lines, result] : cases) {
         EXPECT_EQ(TextToBinary(lines), result) << ::testing::PrintToString(lines);

@@ -3,11 +3,12 @@
 #include <string>
 
 #include "Engine.h"
+#include "Reference.h"
 
 namespace converter {
 namespace {
 
-using namespace std::string_literals;
+using namespace std::literals;
 
 struct JoinCase {
     LineList lines;
@@ -19,7 +20,7 @@ TEST(JoinLines, PutsOneCrBetweenNeighboursAndNoneAfterTheLast) {
         {{}, ""},           {{""}, ""},
         {{"Hi"}, "Hi"},     {{"Hi", "A"}, "Hi\rA"},
         {{"", ""}, "\r"},   {{"a", "", "b"}, "a\r\rb"},
-        {{"a", ""}, "a\r"}, {{"\0x"s, " "}, "\0x\r "s},
+        {{"a", ""}, "a\r"}, {{"\0x"sv, " "}, "\0x\r "s},
     };
     for (const auto& [lines, joined] : cases) {
         EXPECT_EQ(JoinLines(lines), joined) << ::testing::PrintToString(lines);
@@ -47,15 +48,6 @@ TEST(RemoveAll, DeletesUntilNoOccurrenceIsLeftCascadingAcrossSeams) {
     }
 }
 
-// Searching afresh from the left after every deletion, as the rule is worded.
-Text RemoveAllByRescanning(Text text, const Text& pattern) {
-    for (auto at = text.find(pattern); !pattern.empty() && at != Text::npos;
-         at = text.find(pattern)) {
-        text.erase(at, pattern.size());
-    }
-    return text;
-}
-
 // Every text of up to eight codes over a small alphabet, against every pattern of up to three
 // codes over it: the one-pass removal must agree with rescanning everywhere.
 TEST(RemoveAll, AgreesWithRescanningOnEverySmallText) {
@@ -74,8 +66,35 @@ TEST(RemoveAll, AgreesWithRescanningOnEverySmallText) {
         for (const Text& pattern : patterns) {
             Text edited = text;
             RemoveAll(edited, pattern);
-            ASSERT_EQ(edited, RemoveAllByRescanning(text, pattern))
+            ASSERT_EQ(edited, reference::RemoveAllByRescanning(text, pattern))
                 << "\"" << text << "\" without \"" << pattern << "\"";
+        }
+    }
+}
+
+// Lines that are views into one buffer with one CR between them are read as one run; lines that
+// merely lie close together in memory are not.
+TEST(JoinLines, JoinsViewsIntoOneBufferAsCopiesOfTheLinesWouldJoin) {
+    const std::string_view buffers[] = {"a\rbc\r\rd", "\r\r", "ab\0d", "abXd", "a\rb\r"};
+    for (std::string_view buffer : buffers) {
+        const reference::Shapes shapes(buffer);
+        EXPECT_EQ(JoinLines(shapes.inOneBuffer), JoinLines(shapes.apart)) << buffer;
+        EXPECT_EQ(JoinLines(shapes.inOneBuffer), buffer);
+    }
+    // "ab" and "d" of "abXd" stand one byte apart, but that byte is no CR.
+    const std::string_view abXd = "abXd";
+    EXPECT_EQ(JoinLines({abXd.substr(0, 2), abXd.substr(3)}), "ab\rd");
+}
+
+// The window appends a line break to every result it shows.
+TEST(Conversions, GiveTextsWithRoomForOneMoreCode) {
+    const Text big(40000, '1');
+    for (Conversion convert :
+         {TextToBinary, BinaryToText, TextToHex, HexToText, TextToNonsens, NonsensToText}) {
+        for (const LineList& lines : {LineList{"A"}, LineList{big}, LineList{"", ""}}) {
+            const ConversionResult result = convert(lines);
+            ASSERT_TRUE(result.has_value());
+            EXPECT_GT(result->capacity(), result->size());
         }
     }
 }

@@ -7,7 +7,7 @@
 namespace converter {
 namespace {
 
-using namespace std::string_literals;
+using namespace std::literals;
 
 TEST(HexToByte, ReadsEitherCaseAndCountsOtherCharactersAsZero) {
     const std::pair<Text, int> cases[] = {
@@ -38,7 +38,7 @@ TEST(TextToHex, WritesOneUpperCaseItemPerCode) {
         {{"Hi"}, "0x48 0x69"},
         {{"A", "B"}, "0x41 0x0D 0x42"},
         {{" a "}, "0x20 0x61 0x20"},
-        {{"\xff\t\n\0"s}, "0xFF 0x09 0x0A 0x00"},
+        {{"\xff\t\n\0"sv}, "0xFF 0x09 0x0A 0x00"},
         {{}, ""},
         {{""}, ""},
     };

@@ -3,15 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <random>
 
 #include "Engine.h"
+#include "Reference.h"
 
 namespace converter {
 namespace {
-
-using Conversion = std::function<ConversionResult(const LineList&)>;
 
 struct Pair {
     const char* name;
@@ -28,15 +26,15 @@ const Pair kPairs[] = {
 
 void PrintTo(const Pair& pair, std::ostream* out) { *out << pair.name; }
 
-Text AllCodes() {
+const Text kAllCodes = [] {
     Text codes;
     for (int code = 0; code < 256; ++code)
         codes.push_back(static_cast<char>(code));
     return codes;
-}
+}();
 
-// `text` cut into lines before each of the positions in `cuts`, which ascend.
-LineList CutAt(const Text& text, const std::vector<std::size_t>& cuts) {
+// `text` cut into lines before each of the positions in `cuts`, which ascend: views into it.
+LineList CutAt(std::string_view text, const std::vector<std::size_t>& cuts) {
     LineList lines;
     std::size_t from = 0;
     for (std::size_t cut : cuts) {
@@ -47,11 +45,7 @@ LineList CutAt(const Text& text, const std::vector<std::size_t>& cuts) {
     return lines;
 }
 
-// A cut between the "0" and the "x" of a hexadecimal prefix keeps the prefix from being removed,
-// by design; every other cut is harmless.
-bool SplitsAPrefix(const Text& notation, std::size_t cut) {
-    return cut > 0 && notation[cut - 1] == '0' && notation[cut] == 'x';
-}
+using reference::SplitsAPrefix;
 
 Text Expected(const Pair& pair, const LineList& lines) {
     return pair.readsTrimmed ? TrimEnds(JoinLines(lines)) : JoinLines(lines);
@@ -62,26 +56,31 @@ class RoundTrip : public ::testing::TestWithParam<Pair> {};
 TEST_P(RoundTrip, GivesBackEveryCodeFromOneLineOfNotation) {
     const Pair& pair = GetParam();
     const LineList inputs[] = {
-        {AllCodes()},
+        {kAllCodes},
         {"Hi", "", "A", " "},
         {" \t padded \r\n "},
     };
-    for (const LineList& lines : inputs) {
-        const ConversionResult written = pair.write(lines);
-        ASSERT_TRUE(written.has_value());
-        EXPECT_EQ(pair.read({*written}), Expected(pair, lines)) << ::testing::PrintToString(lines);
-    }
+    reference::OnEachReaderPath([&](const char* path) {
+        for (const LineList& lines : inputs) {
+            const ConversionResult written = pair.write(lines);
+            ASSERT_TRUE(written.has_value());
+            EXPECT_EQ(pair.read({*written}), Expected(pair, lines))
+                << path << " " << ::testing::PrintToString(lines);
+        }
+    });
 }
 
 TEST_P(RoundTrip, GivesBackEveryCodeWhereverTheNotationIsCutOnce) {
     const Pair& pair = GetParam();
-    const LineList lines{AllCodes()};
+    const LineList lines{kAllCodes};
     const Text notation = *pair.write(lines);
     const Text expected = Expected(pair, lines);
-    for (std::size_t cut = 0; cut <= notation.size(); ++cut) {
-        if (SplitsAPrefix(notation, cut)) continue;
-        ASSERT_EQ(pair.read(CutAt(notation, {cut})), expected) << "cut at " << cut;
-    }
+    reference::OnEachReaderPath([&](const char* path) {
+        for (std::size_t cut = 0; cut <= notation.size(); ++cut) {
+            if (SplitsAPrefix(notation, cut)) continue;
+            ASSERT_EQ(pair.read(CutAt(notation, {cut})), expected) << path << " cut at " << cut;
+        }
+    });
 }
 
 TEST_P(RoundTrip, GivesBackEveryCodeWhereverTheNotationIsCutManyTimes) {
@@ -104,8 +103,10 @@ TEST_P(RoundTrip, GivesBackEveryCodeWhereverTheNotationIsCutManyTimes) {
         for (std::size_t at = 0; at <= notation.size(); ++at) {
             if (cutHere(random) && !SplitsAPrefix(notation, at)) cuts.push_back(at);
         }
-        ASSERT_EQ(pair.read(CutAt(notation, cuts)), Expected(pair, lines))
-            << ::testing::PrintToString(notation);
+        reference::OnEachReaderPath([&](const char* path) {
+            ASSERT_EQ(pair.read(CutAt(notation, cuts)), Expected(pair, lines))
+                << path << " " << ::testing::PrintToString(notation);
+        });
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Engine.h"
+#include "Reference.h"
 
 namespace converter {
 namespace {
@@ -62,8 +63,9 @@ TEST(SymbolsToByte, ReadsTheDigitsOfItsSymbolsAndSkipsOtherCharacters) {
     }
 }
 
+// The lines as texts of their own, since Symbols() makes them.
 struct Case {
-    LineList lines;
+    std::vector<Text> lines;
     ConversionResult result;
 };
 
@@ -79,7 +81,8 @@ TEST(TextToNonsens, WritesTheTrimmedJoinedTextAsGroupsOfThree) {
         {{}, ""},
     };
     for (const auto& [lines, result] : cases) {
-        EXPECT_EQ(TextToNonsens(lines), result) << ::testing::PrintToString(lines);
+        EXPECT_EQ(TextToNonsens(reference::Views(lines)), result)
+            << ::testing::PrintToString(lines);
     }
 }
 
@@ -100,7 +103,8 @@ TEST(NonsensToText, ReadsGroupsOfThreeAfterSpacesCrsAndEndsAreGone) {
         {{}, ""},
     };
     for (const auto& [lines, result] : cases) {
-        EXPECT_EQ(NonsensToText(lines), result) << ::testing::PrintToString(lines);
+        EXPECT_EQ(NonsensToText(reference::Views(lines)), result)
+            << ::testing::PrintToString(lines);
     }
 }
 

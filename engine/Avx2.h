@@ -1,0 +1,111 @@
+// What the AVX2 reading kernels share: dropping the codes a reader removes from a block of 32,
+// and the loop that feeds the kept codes to a family's packer. Built on x86 only; every function
+// here carries its own target, so that the program runs on any x86-64 and calls them only where
+// the processor has AVX2 (see RunVectorReaders).
+
+#ifndef CONVERTER_AVX2_H
+#define CONVERTER_AVX2_H
+
+#if defined(__x86_64__) || defined(__i386__)
+#define CONVERTER_AVX2_KERNELS 1
+
+#include <immintrin.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "Internal.h"
+
+#define CONVERTER_AVX2 __attribute__((target("avx2,popcnt")))
+
+namespace converter::internal::avx2 {
+
+// For each mask of eight bits, the shuffle that moves the bytes whose bit is set to the front,
+// in order. A table rather than BMI2's pext, which is slow on some processors that have AVX2.
+inline constexpr std::array<std::uint64_t, 256> kFrontShuffles = [] {
+    std::array<std::uint64_t, 256> shuffles{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned to = 0;
+        for (unsigned from = 0; from < 8; ++from) {
+            if (mask & (1u << from)) shuffles[mask] |= std::uint64_t{from} << (8 * to++);
+        }
+    }
+    return shuffles;
+}();
+
+// Writes the codes of the 16 in `codes` whose bit in `keep` is set at `out`, in order; may write
+// up to 16 bytes. Gives the end of what it kept.
+CONVERTER_AVX2 inline char* Keep16(__m128i codes, unsigned keep, char* out) {
+    const unsigned low = keep & 0xFF, high = (keep >> 8) & 0xFF;
+    const __m128i shuffle = _mm_set_epi64x(
+        static_cast<long long>(kFrontShuffles[high] + 0x0808080808080808), kFrontShuffles[low]);
+    const __m128i kept = _mm_shuffle_epi8(codes, shuffle);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), kept);
+    out += __builtin_popcount(low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpackhi_epi64(kept, kept));
+    return out + __builtin_popcount(high);
+}
+
+CONVERTER_AVX2 inline char* Keep32(__m256i codes, std::uint32_t keep, char* out) {
+    out = Keep16(_mm256_castsi256_si128(codes), keep & 0xFFFF, out);
+    return Keep16(_mm256_extracti128_si256(codes, 1), keep >> 16, out);
+}
+
+// A bit per code of the block: bit i is set where code i equals `code`.
+CONVERTER_AVX2 inline std::uint32_t Where(__m256i codes, char code) {
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8(code))));
+}
+
+template <typename Family>
+CONVERTER_AVX2 char* PackChunks(const char* kept, std::size_t chunks, char* out) {
+    for (std::size_t i = 0; i < chunks; ++i)
+        out = Family::Pack(kept + i * Family::kChunk, out);
+    return out;
+}
+
+// Reads [next, end) a block of 32 codes at a time for as long as `Family::Look` takes the block
+// at `next`, and gives where it stopped. `Look` tells which codes of the block the reader keeps
+// and how many codes of it are settled, so that what comes after cannot change how they read;
+// the kept codes gather in a buffer, and `Family::Pack` reads them `Family::kChunk` at a time into
+// codes at the cutter's `out`. The cutter's open group is taken in first and handed back last.
+template <typename Family, typename Cutter>
+CONVERTER_AVX2 const char* ReadBlocks(const char* next, const char* end, Cutter& cutter) {
+    constexpr std::size_t kChunk = Family::kChunk;
+    constexpr std::size_t kFull = kChunk * (512 / kChunk);
+    alignas(32) char kept[kFull + 32 + 16];
+    std::memcpy(kept, cutter.open, cutter.filled);
+    char* keptEnd = kept + cutter.filled;
+    char* out = cutter.out;
+    while (end - next >= 32) {
+        const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next));
+        std::uint32_t keep;
+        const std::size_t settled = Family::Look(codes, keep);
+        if (settled == 0) break;
+        keptEnd = Keep32(codes, keep, keptEnd);
+        next += settled;
+        const auto count = static_cast<std::size_t>(keptEnd - kept);
+        if (count >= kFull) {
+            out = PackChunks<Family>(kept, count / kChunk, out);
+            std::memmove(kept, kept + count / kChunk * kChunk, count % kChunk);
+            keptEnd = kept + count % kChunk;
+        }
+    }
+    const auto chunks = static_cast<std::size_t>(keptEnd - kept) / kChunk;
+    out = PackChunks<Family>(kept, chunks, out);
+    // What is left is less than a chunk: whole groups the scalar way, the rest stays open.
+    const char* group = kept + chunks * kChunk;
+    for (; keptEnd - group >= static_cast<std::ptrdiff_t>(Cutter::kSize); group += Cutter::kSize)
+        *out++ = static_cast<char>(Cutter::Read(std::string_view(group, Cutter::kSize)));
+    cutter.filled = static_cast<std::size_t>(keptEnd - group);
+    std::memcpy(cutter.open, group, cutter.filled);
+    cutter.out = out;
+    return next;
+}
+
+}  // namespace converter::internal::avx2
+
+#endif  // x86
+
+#endif  // CONVERTER_AVX2_H

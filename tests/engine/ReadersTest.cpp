@@ -1,0 +1,97 @@
+// The reading conversions against their literal reference, on both reader paths: every short
+// text over a small alphabet of the notation's digits and of the codes that are removed, held or
+// read as zero, alone and where it straddles the edge of a vector block inside valid notation,
+// and longer random texts over the same alphabet.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Engine.h"
+#include "Reference.h"
+
+namespace converter {
+namespace {
+
+struct Reader {
+    const char* name;
+    Conversion convert;
+    Conversion literal;
+    std::string_view alphabet;
+    std::size_t longest;  // the longest short text tried, so that each test takes about a second
+    Text notation;        // valid notation around the short texts
+};
+
+const Text kSample = "Hello, world! 0123456789 -- the quick brown fox";
+
+const Reader kReaders[] = {
+    {"binary", BinaryToText, reference::BinaryToText, "01 \r\tx", 6, *TextToBinary({kSample})},
+    {"hex", HexToText, reference::HexToText, "0x4 \r\tq", 5, *TextToHex({kSample})},
+    {"symbols", NonsensToText, reference::NonsensToText, ")!& \r\tq", 5, *TextToNonsens({kSample})},
+};
+
+void PrintTo(const Reader& reader, std::ostream* out) { *out << reader.name; }
+
+// Every text of up to `longest` codes over `alphabet`.
+std::vector<Text> AllTexts(std::string_view alphabet, std::size_t longest) {
+    std::vector<Text> texts{""};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].size() == longest) continue;
+        for (char code : alphabet)
+            texts.push_back(texts[i] + code);
+    }
+    return texts;
+}
+
+// `joined` in each of its shapes, read by `reader` and by its reference.
+void ExpectAsLiteral(const Reader& reader, std::string_view joined, const char* path) {
+    const reference::Shapes shapes(joined);
+    const ConversionResult expected = reader.literal(shapes.asOneLine);
+    for (const LineList* lines : {&shapes.asOneLine, &shapes.inOneBuffer, &shapes.apart}) {
+        ASSERT_EQ(reader.convert(*lines), expected)
+            << path << " " << ::testing::PrintToString(Text(joined)) << " in " << lines->size()
+            << " lines";
+    }
+}
+
+class Readers : public ::testing::TestWithParam<Reader> {};
+
+TEST_P(Readers, ReadEveryShortTextAsTheLiteralRulesDo) {
+    const Reader& reader = GetParam();
+    const auto texts = AllTexts(reader.alphabet, reader.longest);
+    reference::OnEachReaderPath([&](const char* path) {
+        for (const Text& text : texts) {
+            ExpectAsLiteral(reader, text, path);
+            // Straddling the end of the first block of 32, and just inside the second.
+            for (std::size_t before : {29, 32}) {
+                const Text padded =
+                    reader.notation.substr(0, before) + text + reader.notation.substr(before, 40);
+                ExpectAsLiteral(reader, padded, path);
+            }
+        }
+    });
+}
+
+TEST_P(Readers, ReadLongRandomTextsAsTheLiteralRulesDo) {
+    const Reader& reader = GetParam();
+    std::mt19937 random(8);
+    std::uniform_int_distribution<std::size_t> length(0, 400), pick(0, reader.alphabet.size() - 1);
+    std::bernoulli_distribution fromNotation(0.9);
+    reference::OnEachReaderPath([&](const char* path) {
+        for (int trial = 0; trial < 300; ++trial) {
+            // Mostly valid notation, with codes of the alphabet strewn in.
+            Text text;
+            for (std::size_t n = length(random); text.size() < n;) {
+                text += fromNotation(random) ? reader.notation[text.size() % reader.notation.size()]
+                                             : reader.alphabet[pick(random)];
+            }
+            ExpectAsLiteral(reader, text, path);
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(AllReaders, Readers, ::testing::ValuesIn(kReaders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace converter

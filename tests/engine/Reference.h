@@ -1,0 +1,142 @@
+// The six conversions composed slowly and literally from the shared steps and the per-item
+// helpers, exactly as their rules are worded: the tests and fuzzers hold the engine's fast code to
+// these, code for code, on both of its reader paths.
+
+#ifndef CONVERTER_TESTS_REFERENCE_H
+#define CONVERTER_TESTS_REFERENCE_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "Internal.h"
+
+namespace reference {
+
+using converter::ConversionResult;
+using converter::LineList;
+using converter::Text;
+
+// Find the leftmost occurrence, delete it, search again from the left.
+inline Text RemoveAllByRescanning(Text text, std::string_view pattern) {
+    if (pattern.empty()) return text;
+    for (auto at = text.find(pattern); at != Text::npos; at = text.find(pattern))
+        text.erase(at, pattern.size());
+    return text;
+}
+
+// A cut between the "0" and the "x" of a hexadecimal prefix keeps the prefix from being removed,
+// by design; every other cut in a notation is harmless.
+inline bool SplitsAPrefix(std::string_view notation, std::size_t at) {
+    return at > 0 && at < notation.size() && notation[at - 1] == '0' && notation[at] == 'x';
+}
+
+inline ConversionResult TextToBinary(const LineList& lines) {
+    const Text joined = converter::JoinLines(lines);
+    if (joined.empty()) return std::nullopt;
+    Text out;
+    for (char code : joined)
+        out += converter::ByteToBin(static_cast<unsigned char>(code)) + " ";
+    return converter::TrimEnds(out);
+}
+
+inline ConversionResult BinaryToText(const LineList& lines) {
+    Text text = converter::JoinLines(lines);
+    text = RemoveAllByRescanning(text, " ");
+    text = RemoveAllByRescanning(text, "\r");
+    Text out;
+    for (std::size_t p = 0; p < text.size(); p += 8)
+        out += static_cast<char>(converter::BinToByte(text.substr(p, 8)));
+    return out;
+}
+
+inline ConversionResult TextToHex(const LineList& lines) {
+    Text out;
+    for (char code : converter::JoinLines(lines)) {
+        char item[8];
+        std::snprintf(item, sizeof item, "0x%.2X", static_cast<unsigned char>(code));
+        out += std::string(" ") + item;
+    }
+    return converter::TrimEnds(out);
+}
+
+inline ConversionResult HexToText(const LineList& lines) {
+    Text text = converter::JoinLines(lines);
+    for (std::string_view pattern : {" ", "0x", "\r"})
+        text = RemoveAllByRescanning(text, pattern);
+    Text out;
+    for (std::size_t p = 0; p + 1 < text.size(); p += 2)
+        out += static_cast<char>(converter::HexToByte(text.substr(p, 2)));
+    return out;
+}
+
+// Each character compared with the symbols, digit 0 first; the digits found read by OctToInt.
+inline std::int32_t SymbolsToByte(std::string_view group) {
+    Text digits;
+    for (char code : group) {
+        for (int k = 0; k < 8; ++k) {
+            if (code == converter::SymbolDigits[k]) digits += static_cast<char>('0' + k);
+        }
+    }
+    return converter::OctToInt(digits);
+}
+
+inline ConversionResult TextToNonsens(const LineList& lines) {
+    Text out;
+    for (char code : converter::TrimEnds(converter::JoinLines(lines)))
+        out += converter::ByteToSymbols(static_cast<unsigned char>(code));
+    return out;
+}
+
+inline ConversionResult NonsensToText(const LineList& lines) {
+    Text text = converter::JoinLines(lines);
+    text = RemoveAllByRescanning(text, " ");
+    text = RemoveAllByRescanning(text, "\r");
+    text = converter::TrimEnds(text);
+    Text out;
+    for (std::size_t p = 0; p + 1 < text.size(); p += 3)
+        out += static_cast<char>(SymbolsToByte(text.substr(p, 3)) & 0xFF);
+    return out;
+}
+
+// Views of texts that the caller keeps.
+inline LineList Views(const std::vector<Text>& texts) {
+    return LineList(texts.begin(), texts.end());
+}
+
+// The ways a joined text can reach the engine as lines: as one line with its CRs inside; as views
+// into the text itself, cut at its CRs, which the engine reads as one run; and as copies, cut the
+// same way, which it reads line by line.
+struct Shapes {
+    explicit Shapes(std::string_view joined) : asOneLine{joined} {
+        std::size_t from = 0;
+        for (std::size_t cr; (cr = joined.find('\r', from)) != std::string_view::npos;
+             from = cr + 1) {
+            inOneBuffer.push_back(joined.substr(from, cr - from));
+        }
+        inOneBuffer.push_back(joined.substr(from));
+        copies.assign(inOneBuffer.begin(), inOneBuffer.end());
+        apart = Views(copies);
+    }
+    Shapes(const Shapes&) = delete;  // the views point into this very object
+
+    LineList asOneLine;
+    LineList inOneBuffer;
+    std::vector<Text> copies;
+    LineList apart;
+};
+
+// Runs `check` once on each reader path that this processor has, the scalar one first.
+template <typename Check>
+void OnEachReaderPath(Check check) {
+    using converter::internal::ReaderPath;
+    converter::internal::UseReaderPath(ReaderPath::kScalar);
+    check("scalar");
+    converter::internal::UseReaderPath(ReaderPath::kFastest);
+    if (converter::internal::HasVectorReaders()) check("vector");
+}
+
+}  // namespace reference
+
+#endif  // CONVERTER_TESTS_REFERENCE_H
