@@ -10,10 +10,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleHints>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 
 #include "CodePage.h"
 #include "MemoAccessible.h"
@@ -466,18 +466,16 @@ void TMemo::focusOutEvent(QFocusEvent* event) {
 
 // ---- Editing ----
 
-converter::Text TMemo::CodesOf(QStringView characters) { return codepage::ToCodes(characters); }
-
 void TMemo::InsertText(QStringView characters) {
     const std::size_t from = std::min(anchor_, caret_);
     const std::size_t to = std::max(anchor_, caret_);
-    const converter::Text codes = CodesOf(characters);
+    const converter::Text codes = codepage::ToCodes(characters);
     const Kind kind = from == to && codes.size() == 1 ? Kind::Typing : Kind::Other;
     Edit(from, to, codes, kind);
 }
 
 void TMemo::Replace(std::size_t from, std::size_t to, QStringView characters) {
-    Edit(from, to, CodesOf(characters), Kind::Other);
+    Edit(from, to, codepage::ToCodes(characters), Kind::Other);
 }
 
 void TMemo::Edit(std::size_t from, std::size_t to, const converter::Text& codes, Kind kind) {

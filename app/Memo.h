@@ -12,7 +12,6 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QPointer>
 #include <QRawFont>
 #include <array>
 #include <cstddef>
@@ -137,11 +136,7 @@ private:
         converter::Text swapped;
     };
 
-    // The codes of `characters` as they are stored, or of the clipboard's text.
-    static converter::Text CodesOf(QStringView characters);
-
     void Measure();
-    double RowHeight() const { return rowHeight_; }
     int VisibleRows() const;
     double XIn(std::size_t rowStart, std::size_t offset) const;
     std::size_t OffsetInRow(std::size_t rowStart, double x) const;
