@@ -469,22 +469,26 @@ void TMemo::focusOutEvent(QFocusEvent* event) {
 void TMemo::InsertText(QStringView characters) {
     const std::size_t from = std::min(anchor_, caret_);
     const std::size_t to = std::max(anchor_, caret_);
-    const converter::Text codes = codepage::ToCodes(characters);
+    converter::Text codes = codepage::ToCodes(characters);
     const Kind kind = from == to && codes.size() == 1 ? Kind::Typing : Kind::Other;
-    Edit(from, to, codes, kind);
+    Edit(from, to, std::move(codes), kind);
 }
 
 void TMemo::Replace(std::size_t from, std::size_t to, QStringView characters) {
     Edit(from, to, codepage::ToCodes(characters), Kind::Other);
 }
 
-void TMemo::Edit(std::size_t from, std::size_t to, const converter::Text& codes, Kind kind) {
+void TMemo::Edit(std::size_t from, std::size_t to, converter::Text codes, Kind kind) {
     const std::size_t lines = text_.LineCount();
-    converter::Text removed = text_.Replace(from, to, codes);
-    rows_.Edited(from, to - from, codes.size(), LinesAddedSince(lines));
-    NotifyAccessibility(from, removed, codes.size());
-    Record({kind, from, codes.size(), std::move(removed)});
-    caret_ = anchor_ = from + codes.size();
+    const std::size_t inserted = codes.size();
+    // A paste into an empty area, or over all of it, keeps the pasted codes rather than copy
+    // them into fresh memory: codes in the stored form come out of Assign as they went in.
+    converter::Text removed =
+        from == 0 && to == Size() ? text_.Assign(std::move(codes)) : text_.Replace(from, to, codes);
+    rows_.Edited(from, to - from, inserted, LinesAddedSince(lines));
+    NotifyAccessibility(from, removed, inserted);
+    Record({kind, from, inserted, std::move(removed)});
+    caret_ = anchor_ = from + inserted;
     typingContinues_ =
         kind == Kind::Typing || kind == Kind::Backspace || kind == Kind::DeleteForward;
     RestartBlinking();

@@ -152,7 +152,7 @@ private:
     void AfterSelectionChanged();
 
     // Replaces the codes from `from` to `to` with `codes` and records it as a step of `kind`.
-    void Edit(std::size_t from, std::size_t to, const converter::Text& codes, Kind kind);
+    void Edit(std::size_t from, std::size_t to, converter::Text codes, Kind kind);
     void Record(Step step);
     // Undoes an applied step or redoes an undone one, which are the same swap.
     void Swap(Step& step);

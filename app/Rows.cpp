@@ -1,7 +1,12 @@
 #include "Rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -9,35 +14,82 @@ namespace {
 constexpr std::size_t kLongLine = 4096;
 constexpr std::size_t kRowsPerMark = 32;
 constexpr std::size_t kLinesMarked = 4;
-
-bool IsBlank(char code) { return code == ' ' || code == '\t'; }
+constexpr double kFixedPerPixel = 64;
+constexpr std::size_t kBlock = 16;
 
 }  // namespace
 
 void Rows::SetMetrics(const Metrics& metrics) {
     metrics_ = metrics;
+    const auto fixed = [](double pixels) { return std::llround(pixels * kFixedPerPixel); };
+    std::transform(metrics.advances.begin(), metrics.advances.end(), fixedAdvances_.begin(), fixed);
+    fixedTabStop_ = std::max<std::int64_t>(fixed(metrics.tabStop), 1);
+    // A row of x units fits where x / 64 <= width, that is where x <= floor(width * 64).
+    fixedWidth_ = static_cast<std::int64_t>(std::floor(metrics.width * kFixedPerPixel));
     marks_.clear();
 }
 
-double Rows::Advance(char code, double x) const {
-    if (code == '\t') return (std::floor(x / metrics_.tabStop) + 1) * metrics_.tabStop;
-    return x + metrics_.advances[static_cast<unsigned char>(code)];
-}
-
+// Every row a text shows costs one pass over its codes, and a 16 MiB line a wrap of it all, so
+// the pass walks the buffer's memory directly, a stretch at a time, in blocks of sixteen codes
+// that fit on the row whole, and one code at a time where a block may not. It adds integers, the
+// advances being whole 1/64 pixels: the sums are exact and break rows where Advance's sums put
+// the codes.
 std::size_t Rows::RowEnd(std::size_t start) const {
     const std::size_t end = text_.LineEnd(text_.LineOf(start));
-    double x = 0;
-    std::optional<std::size_t> afterBlank;
-    for (std::size_t at = start; at < end; ++at) {
-        const char code = text_.At(at);
-        x = Advance(code, x);
-        if (IsBlank(code)) {
-            afterBlank = at + 1;
-        } else if (x > metrics_.width && at > start) {
-            return afterBlank.value_or(at);
+    std::int64_t x = 0;
+    std::size_t afterBlank = start;  // past the last blank on the row; start while there is none
+    for (std::size_t at = start; at < end;) {
+        const std::string_view stretch = text_.Stretch(at, end);
+        for (std::size_t i = 0; i < stretch.size();) {
+            if (stretch.size() - i >= kBlock && TakeBlock(&stretch[i], at + i, x, afterBlank)) {
+                i += kBlock;
+                continue;
+            }
+            for (const std::size_t stop = std::min(stretch.size(), i + kBlock); i < stop; ++i) {
+                const char code = stretch[i];
+                if (code == '\t') {
+                    x = (x / fixedTabStop_ + 1) * fixedTabStop_;
+                    afterBlank = at + i + 1;
+                    continue;
+                }
+                x += fixedAdvances_[static_cast<unsigned char>(code)];
+                if (code == ' ') {
+                    afterBlank = at + i + 1;
+                } else if (x > fixedWidth_ && at + i > start) {
+                    return afterBlank > start ? afterBlank : at + i;
+                }
+            }
         }
+        at += stretch.size();
     }
     return end;
+}
+
+// Sixteen codes fit on the row whole when the row has room for the sum of their advances, none
+// of them being a tab, whose advance depends on where it stands. Then the row cannot break
+// among them, so they need no look one at a time.
+bool Rows::TakeBlock(const char* codes, std::size_t offset, std::int64_t& x,
+                     std::size_t& afterBlank) const {
+    unsigned blanks = 0;
+#if defined(__SSE2__)
+    // One compare of all sixteen for each blank.
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))) != 0) return false;
+    blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
+#else
+    for (std::size_t i = 0; i < kBlock; ++i) {
+        if (codes[i] == '\t') return false;
+        blanks |= unsigned{codes[i] == ' '} << i;
+    }
+#endif
+    // Independent adds, unlike the one-at-a-time chain through x.
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < kBlock; ++i)
+        sum += fixedAdvances_[static_cast<unsigned char>(codes[i])];
+    if (x + sum > fixedWidth_) return false;
+    x += sum;
+    if (blanks != 0) afterBlank = offset + static_cast<std::size_t>(std::bit_width(blanks));
+    return true;
 }
 
 Rows::Marks& Rows::MarksOf(std::size_t line) {

@@ -11,7 +11,9 @@
 #define CONVERTER_ROWS_H
 
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -32,7 +34,10 @@ public:
     void SetMetrics(const Metrics& metrics);
 
     // Where a row that reaches `x` is after `code`.
-    double Advance(char code, double x) const;
+    double Advance(char code, double x) const {
+        if (code == '\t') return (std::floor(x / metrics_.tabStop) + 1) * metrics_.tabStop;
+        return x + metrics_.advances[static_cast<unsigned char>(code)];
+    }
 
     // The start of the row that shows `offset`. An offset where a line wraps shows at the start
     // of the next row; the end of a line shows on its last row.
@@ -58,9 +63,17 @@ private:
     // The latest kept row start at or before `offset` in `line`, keeping more marks on the way.
     std::size_t MarkBefore(std::size_t line, std::size_t offset);
     Marks& MarksOf(std::size_t line);
+    // Adds the sixteen `codes` from `offset` on to a row that reaches `x`, if they fit on it.
+    bool TakeBlock(const char* codes, std::size_t offset, std::int64_t& x,
+                   std::size_t& afterBlank) const;
 
     const TextBuffer& text_;
     Metrics metrics_;
+    // The same measures in 1/64 pixel, the unit glyph advances come in, so that sums of them are
+    // exact and the pass over a row's codes adds integers (see RowEnd).
+    std::array<std::int64_t, 256> fixedAdvances_{};
+    std::int64_t fixedTabStop_ = 1;
+    std::int64_t fixedWidth_ = 1;
     std::vector<Marks> marks_;  // the most recently used first
 };
 

@@ -12,6 +12,7 @@
 #ifndef CONVERTER_TEXTBUFFER_H
 #define CONVERTER_TEXTBUFFER_H
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -35,6 +36,12 @@ public:
 
     // The codes from `from` to `to`.
     converter::Text Copy(std::size_t from, std::size_t to) const;
+    // The first of the at most two stretches of memory that hold the codes from `from` to `to`:
+    // all of them, or those before the gap.
+    std::string_view Stretch(std::size_t from, std::size_t to) const {
+        if (from < gapStart_) return {buffer_.data() + from, std::min(to, gapStart_) - from};
+        return {buffer_.data() + from + GapSize(), to - from};
+    }
     // The whole text as one stretch of memory, valid until the next edit. Moves the gap out of
     // the way, so it costs a copy of what follows the gap once after each run of edits.
     std::string_view Contiguous();

@@ -11,6 +11,7 @@
 //   press_bench --peak   in a fresh process: the memory the 16 MiB "ASCII >> BINARY" press
 //                        takes over the idle window, against its input and result; target 1.5
 
+#include <malloc.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -46,8 +47,8 @@ constexpr int kRuns = 5;
 struct Press {
     const char* caption;
     const char* button;
-    ConversionResult (*convert)(const LineList&);
-    ConversionResult (*writeInput)(const LineList&);  // the notation a reading button reads
+    converter::Conversion convert;
+    converter::Conversion writeInput;  // the notation a reading button reads
 };
 
 const Press kPresses[] = {
@@ -66,7 +67,15 @@ Text InputCodes(const Press& press, std::size_t size) {
     return text;
 }
 
-double MsSince(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+double MsSince(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The window keeps the text that a press or a paste replaces, for undo, so their new text lands
+// in memory the process has not used yet. Each timed run, of the window and of the work it is
+// set against, starts with the freed memory given back to the system, so that both pay alike
+// for fresh pages instead of one reusing the other's warm ones.
+void GiveBackFreedMemory() { malloc_trim(0); }
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -148,6 +157,7 @@ void PrintPresses(TForm1& window, TMemo& input, TMemo& output) {
             Fill(input, InputCodes(press, size));
             const LineList lines = input.Lines().All();
             const double engineMs = MedianMs(kRuns, [&] {
+                GiveBackFreedMemory();
                 QElapsedTimer timer;
                 timer.start();
                 const ConversionResult result = press.convert(lines);
@@ -157,6 +167,7 @@ void PrintPresses(TForm1& window, TMemo& input, TMemo& output) {
             const double pressMs = MedianMs(kRuns, [&] {
                 output.Clear();
                 QApplication::processEvents();
+                GiveBackFreedMemory();
                 return TimeUntilPainted(output, [&] { button->click(); });
             });
             const double allowedMs = size == kLarge ? 2 * engineMs : 2 * engineMs + kFrameMs;
@@ -198,6 +209,7 @@ void PrintPaste(TMemo& input) {
     QApplication::processEvents();
 
     const double transferMs = MedianMs(kRuns, [] {
+        GiveBackFreedMemory();
         QElapsedTimer timer;
         timer.start();
         const Text pasted = codepage::ToCodes(QApplication::clipboard()->mimeData()->text());
@@ -206,6 +218,7 @@ void PrintPaste(TMemo& input) {
     const double pasteMs = MedianMs(kRuns, [&] {
         input.Clear();
         QApplication::processEvents();
+        GiveBackFreedMemory();
         return TimeUntilPainted(input, [&] { SendKey(input, Qt::Key_V, Qt::ControlModifier); });
     });
     if (input.Size() != kLarge) std::fprintf(stderr, "the paste gave %zu codes\n", input.Size());

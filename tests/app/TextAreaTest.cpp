@@ -182,6 +182,23 @@ private slots:
         QCOMPARE(input_->PlainText(), u"one two"_s);
     }
 
+    // A paste over all of an area's text takes the pasted codes as they are; undo gives the
+    // replaced text back and redo the pasted one.
+    void aPasteOverEverythingIsUndoneAsOneStep() {
+        Type(input_, {u"line one"_s, u"line two"_s});
+        QApplication::clipboard()->setText(u"pasted\r\nover"_s);
+        Key(input_, Qt::Key_A, Qt::ControlModifier);
+        Key(input_, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(input_->PlainText(), u"pasted\nover"_s);
+        QCOMPARE(input_->Lines().Count(), std::size_t(2));
+        Key(input_, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(input_->PlainText(), u"line one\nline two"_s);
+        Key(input_, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(input_->PlainText(), u"pasted\nover"_s);
+        Type(input_, {u"!"_s});
+        QCOMPARE(input_->PlainText(), u"pasted\nover!"_s);
+    }
+
     void aPressIsUndoneAsOneStep() {
         Type(input_, {u"Hi"_s});
         Press(*window_, u"ASCII >> HEX"_s);

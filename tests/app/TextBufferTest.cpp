@@ -2,6 +2,7 @@
 // wrapped afresh from the start of every line.
 
 #include <QTest>
+#include <cmath>
 #include <random>
 
 #include "Rows.h"
@@ -43,6 +44,32 @@ Rows::Metrics NarrowRows() {
     metrics.tabStop = 40;
     metrics.width = 35;
     return metrics;
+}
+
+// The row starts of one line, wrapped one code at a time as the rule says: a row breaks where a
+// code that is not a blank first reaches past the width, after the row's last blank if it has
+// one, and never before its first code.
+std::vector<std::size_t> LiteralRowStarts(const Text& line, const Rows::Metrics& metrics) {
+    std::vector<std::size_t> starts{0};
+    double x = 0;
+    std::optional<std::size_t> afterBlank;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char code = line[at];
+        if (code == '\t') {
+            x = (std::floor(x / metrics.tabStop) + 1) * metrics.tabStop;
+        } else {
+            x += metrics.advances[static_cast<unsigned char>(code)];
+        }
+        if (code == ' ' || code == '\t') {
+            afterBlank = at + 1;
+        } else if (x > metrics.width && at > starts.back()) {
+            starts.push_back(afterBlank.value_or(at));
+            at = starts.back() - 1;
+            x = 0;
+            afterBlank.reset();
+        }
+    }
+    return starts;
 }
 
 }  // namespace
@@ -108,6 +135,49 @@ private slots:
         QCOMPARE(rows.RowStart(12), std::size_t(9));  // the end of a line: its last row
         QCOMPARE(rows.PreviousRow(13), std::optional<std::size_t>(9));
         QCOMPARE(rows.PreviousRow(0), std::nullopt);
+    }
+
+    // Rows of random codes, advances and widths, with the buffer's gap anywhere, start where a
+    // literal wrap one code at a time starts them: whether the row pass takes sixteen codes at a
+    // time or one, and across the gap.
+    void rowsStartWhereALiteralWrapStartsThem() {
+        std::mt19937 random(3);
+        // Codes of a few widths, one wider than many a row, tabs and line breaks, between
+        // blanks dense or sparse; advances and widths that a row often fills exactly.
+        const char others[] = {'a', 'b', 'c', 'W', '\x1b', 'a', 'b', 'c', '\t', '\r'};
+        for (int trial = 0; trial < 3000; ++trial) {
+            const double unit = trial % 2 == 0 ? 1 : 1.0 / 64;
+            Rows::Metrics metrics;
+            for (double& advance : metrics.advances)
+                advance = static_cast<double>(random() % 12) * unit;
+            metrics.advances[0x1b] = 40;
+            metrics.tabStop = static_cast<double>(random() % 50 + 1) * unit;
+            metrics.width = static_cast<double>(random() % (400 * 128) + 1) / 128;
+            const unsigned blankOneIn = std::array{3U, 20U, 100U}[trial % 3];
+            Text text(random() % 1500, ' ');
+            for (char& code : text) {
+                if (random() % blankOneIn != 0) code = others[random() % (trial % 4 == 0 ? 10 : 9)];
+            }
+
+            TextBuffer buffer;
+            buffer.Replace(0, 0, text);
+            const std::size_t gap = random() % (text.size() + 1);
+            buffer.Replace(gap, gap, "");
+            Rows rows(buffer);
+            rows.SetMetrics(metrics);
+
+            std::vector<std::size_t> expected;
+            std::size_t lineStart = 0;
+            for (const QByteArray& line : QByteArray::fromStdString(text).split('\r')) {
+                for (std::size_t start : LiteralRowStarts(line.toStdString(), metrics))
+                    expected.push_back(lineStart + start);
+                lineStart += static_cast<std::size_t>(line.size()) + 1;
+            }
+            std::vector<std::size_t> starts;
+            for (std::optional<std::size_t> row = 0; row; row = rows.NextRow(*row))
+                starts.push_back(*row);
+            QCOMPARE(starts, expected);
+        }
     }
 
     // Row starts kept along long lines survive edits only where they still hold: after edits
