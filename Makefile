@@ -127,13 +127,19 @@ check-format: deps
 	@clang-format --dry-run --Werror $(CXX_FILES)
 	@echo "check-format: $(words $(CXX_FILES)) files formatted"
 
-# clang-tidy over the sources with the release build's compile commands; the headers are checked
-# where they are included. Clang 14 knows C++23 as c++2b; files outside the release build (fuzz
-# targets, benchmarks) take the flags of their neighbours.
-tidy: build
-	mkdir -p build/tidy
-	sed 's/-std=c++23/-std=c++2b/g' $(RELEASE)/compile_commands.json > build/tidy/compile_commands.json
-	printf '%s\n' $(filter %.cpp,$(CXX_FILES)) | xargs -P $(JOBS) -n 1 clang-tidy -p build/tidy --quiet
+# clang-tidy over the sources with their build's compile commands (the fuzz targets with the
+# fuzz build's); the headers are checked where they are included. Clang 14 knows C++23 as c++2b.
+# Files outside both builds (the benchmarks) take the flags of their neighbours.
+TIDY = clang-tidy --quiet -p
+tidy: build $(FUZZ)/.built
+	mkdir -p build/tidy/release build/tidy/fuzz
+	sed 's/-std=c++23/-std=c++2b/g' $(RELEASE)/compile_commands.json \
+	    > build/tidy/release/compile_commands.json
+	sed 's/-std=c++23/-std=c++2b/g' $(FUZZ)/compile_commands.json \
+	    > build/tidy/fuzz/compile_commands.json
+	printf '%s\n' $(filter-out fuzz/%,$(filter %.cpp,$(CXX_FILES))) \
+	    | xargs -P $(JOBS) -n 1 $(TIDY) build/tidy/release
+	printf '%s\n' $(filter fuzz/%.cpp,$(CXX_FILES)) | xargs -P $(JOBS) -n 1 $(TIDY) build/tidy/fuzz
 
 clean:
 	rm -rf build

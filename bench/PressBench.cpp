@@ -85,6 +85,7 @@ double Median(std::vector<double> values) {
 template <typename Act>
 double MedianMs(int runs, Act act) {
     std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(runs));
     for (int run = 0; run < runs; ++run)
         times.push_back(act());
     return Median(times);
@@ -135,7 +136,7 @@ void Fill(TMemo& area, Text codes) {
 double CpuMs() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 long StatusKib(const char* field) {
@@ -265,7 +266,8 @@ void PrintPeak(TForm1& window, TMemo& input, TMemo& output) {
     std::printf("%-28s %12s %12s %14s %8s %8s\n", "peak memory", "idle KiB", "peak KiB",
                 "in+out KiB", "ratio", "target");
     std::printf("%-28s %12ld %12ld %14.0f %8.2f %8s\n", "16 MiB ASCII >> BINARY press", idleKib,
-                peakKib, heldBytes / 1024, (peakKib - idleKib) * 1024 / heldBytes, "<= 1.5");
+                peakKib, heldBytes / 1024,
+                static_cast<double>(peakKib - idleKib) * 1024 / heldBytes, "<= 1.5");
 }
 
 }  // namespace

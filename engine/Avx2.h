@@ -38,8 +38,10 @@ inline constexpr std::array<std::uint64_t, 256> kFrontShuffles = [] {
 // up to 16 bytes. Gives the end of what it kept.
 CONVERTER_AVX2 inline char* Keep16(__m128i codes, unsigned keep, char* out) {
     const unsigned low = keep & 0xFF, high = (keep >> 8) & 0xFF;
-    const __m128i shuffle = _mm_set_epi64x(
-        static_cast<long long>(kFrontShuffles[high] + 0x0808080808080808), kFrontShuffles[low]);
+    // The high half's indexes point eight bytes further in.
+    const std::uint64_t highShuffle = kFrontShuffles[high] + 0x0808080808080808;
+    const __m128i shuffle = _mm_set_epi64x(static_cast<long long>(highShuffle),
+                                           static_cast<long long>(kFrontShuffles[low]));
     const __m128i kept = _mm_shuffle_epi8(codes, shuffle);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), kept);
     out += __builtin_popcount(low);

@@ -66,11 +66,12 @@ std::size_t JoinedSize(const LineList& lines) {
 // memory the text does not own. Smaller texts gain nothing worth a system call.
 void AdviseHugePages([[maybe_unused]] char* begin, [[maybe_unused]] std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
     if (size < 4 * kHugePage) return;
-    const auto from = (reinterpret_cast<std::uintptr_t>(begin) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(begin) + size) & ~(kHugePage - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(begin) % kHugePage;
+    const std::size_t skipped = misalignment == 0 ? 0 : kHugePage - misalignment;
+    const std::size_t advised = (size - skipped) / kHugePage * kHugePage;
+    if (advised > 0) madvise(begin + skipped, advised, MADV_HUGEPAGE);
 #endif
 }
 

@@ -8,7 +8,10 @@
 #include <QClipboard>
 #include <QTest>
 
+#include <memory>
+
 #include "Button.h"
+#include "Main.h"
 #include "Memo.h"
 
 namespace {
@@ -57,6 +60,24 @@ QString Copy(TMemo* memo) {
     QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
     return QApplication::clipboard()->text();
 }
+
+// A test class whose every test function starts with a window of its own, shown and active.
+class WindowFixture : public QObject {
+protected:
+    std::unique_ptr<TForm1> window_;
+    TMemo* input_ = nullptr;
+    TMemo* output_ = nullptr;
+
+    // For the test class's init().
+    void ShowNewWindow() {
+        window_ = std::make_unique<TForm1>();
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        input_ = window_->findChild<TMemo*>("Memo1");
+        output_ = window_->findChild<TMemo*>("Memo2");
+    }
+};
 
 }  // namespace
 

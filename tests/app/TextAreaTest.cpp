@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 #include <random>
 
 #include "CodePage.h"
@@ -36,23 +35,11 @@ QPoint PointOf(TMemo* memo, std::size_t offset) {
 
 }  // namespace
 
-class TextAreaTest : public QObject {
+class TextAreaTest : public WindowFixture {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TForm1> window_;
-    TMemo* input_ = nullptr;
-    TMemo* output_ = nullptr;
-
 private slots:
-    void init() {
-        window_ = std::make_unique<TForm1>();
-        window_->show();
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        input_ = window_->findChild<TMemo*>("Memo1");
-        output_ = window_->findChild<TMemo*>("Memo2");
-    }
+    void init() { ShowNewWindow(); }
     void cleanup() { window_.reset(); }
 
     // ---- Selecting, copying, cutting and pasting ----

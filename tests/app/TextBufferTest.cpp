@@ -152,7 +152,7 @@ private slots:
                 advance = static_cast<double>(random() % 12) * unit;
             metrics.advances[0x1b] = 40;
             metrics.tabStop = static_cast<double>(random() % 50 + 1) * unit;
-            metrics.width = static_cast<double>(random() % (400 * 128) + 1) / 128;
+            metrics.width = static_cast<double>(random() % (std::size_t{400} * 128) + 1) / 128;
             const unsigned blankOneIn = std::array{3U, 20U, 100U}[trial % 3];
             Text text(random() % 1500, ' ');
             for (char& code : text) {

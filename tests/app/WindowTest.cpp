@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 
 #include "Application.h"
 #include "Button.h"
@@ -45,25 +44,14 @@ private:
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> window_;
-    TMemo* input_ = nullptr;
-    TMemo* output_ = nullptr;
-
     TButton* Button(const char* name) { return window_->findChild<TButton*>(name); }
 
 private slots:
-    void init() {
-        window_ = std::make_unique<TForm1>();
-        window_->show();
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        input_ = window_->findChild<TMemo*>("Memo1");
-        output_ = window_->findChild<TMemo*>("Memo2");
-    }
+    void init() { ShowNewWindow(); }
     void cleanup() { window_.reset(); }
 
     // ---- The window and its controls ----
