@@ -113,8 +113,8 @@ struct Avx2Symbols {
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDigitByLowBits.data()));
         __m128i digits[3];
         for (int source = 0; source < 3; ++source) {
-            const __m128i codes =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + std::ptrdiff_t{16} * source));
+            const __m128i codes = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(kept + std::ptrdiff_t{16} * source));
             digits[source] = _mm_shuffle_epi8(table, _mm_and_si128(codes, _mm_set1_epi8(15)));
         }
         const __m128i high = _mm_and_si128(_mm_slli_epi16(Gather(kGather[0], digits), 6),
