@@ -197,8 +197,17 @@ struct Avx2HexItems {
             __m256i window[3];
             for (int reg = 0; reg < 3; ++reg)
                 window[reg] = Quarters(next, reg);
+            // The CRs taken out are counted in branches rather than from their places, so that
+            // the step to the next window waits on predicted branches rather than on this
+            // window's codes.
+            std::size_t crs = 0;
+            unsigned secondCr = kNoPlace;
             const unsigned cr = TakeOutCr(next, window);
-            const unsigned secondCr = cr == kNoPlace ? kNoPlace : TakeOutCr(next + 1, window);
+            if (cr != kNoPlace) {
+                crs = 1;
+                secondCr = TakeOutCr(next + 1, window);
+                if (secondCr != kNoPlace) crs = 2;
+            }
             // Where the codes other than digits are not an item's; the digits are checked
             // gathered.
             std::uint32_t irregular[3];
@@ -225,7 +234,7 @@ struct Avx2HexItems {
                 !secondSplitsPrefix) {
                 if (splitsPrefix) out = KeepPrefix(pairs, splitItem, out);
                 out += kWindowItems;
-                next += kWindowSize + (cr != kNoPlace) + (secondCr != kNoPlace);
+                next += kWindowSize + crs;
                 continue;
             }
             const unsigned firstBarred = barred == 0 ? kNoPlace
