@@ -77,10 +77,14 @@ struct Avx2Hex {
         const __m256i digit = _mm256_sub_epi8(codes, _mm256_set1_epi8('0'));
         const __m256i letter =
             _mm256_sub_epi8(_mm256_or_si256(codes, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
-        const __m256i values = _mm256_or_si256(
+        return ValuesToCodes(_mm256_or_si256(
             _mm256_and_si256(digit, AtMost(digit, 9)),
-            _mm256_and_si256(_mm256_add_epi8(letter, _mm256_set1_epi8(10)), AtMost(letter, 5)));
-        // The first digit of each pair times 16 plus the second, then the 16 words as bytes.
+            _mm256_and_si256(_mm256_add_epi8(letter, _mm256_set1_epi8(10)), AtMost(letter, 5))));
+    }
+
+    // Sixteen pairs of digit values into sixteen codes: the first of each pair times 16 plus the
+    // second.
+    CONVERTER_AVX2 static __m128i ValuesToCodes(__m256i values) {
         const __m256i words = _mm256_maddubs_epi16(values, _mm256_set1_epi16(0x0110));
         const __m256i bytes = _mm256_packus_epi16(words, words);
         return _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0b1000));
@@ -128,8 +132,9 @@ constexpr WindowLayout kWindowLayout = [] {
 
 // TextToHex's own layout, items "0x41 " one after the other, a window of sixteen at a time,
 // without gathering the kept codes first: in a run of such items every "x" takes the "0" just
-// before it, and the two digits of each item are its pair. A digit may be any code but an "x",
-// a space or a CR, which would change what the prefixes and blanks take. The window holds the
+// before it, and the two digits of each item are its pair. The digits must be hexadecimal ones,
+// of either case: an "x", a space or a CR there would change what the prefixes and blanks take,
+// and the other codes, which read as 0, are left to the general code. The window holds the
 // codes from where it starts less its first two CRs, which is all that lines of 76 or so bring:
 // a CR anywhere but between a prefix's "0" and "x" holds no place among the kept codes. The first
 // CR may split a prefix: that "0x" stays, and reads as a code of its own before the item's.
@@ -220,10 +225,20 @@ struct Avx2HexItems {
                 digits = _mm256_or_si256(
                     digits, _mm256_shuffle_epi8(window[reg], Load(kWindowLayout.digits[reg])));
             }
+            // With hexadecimal digits only, a digit's value is its low four bits, plus 9 for a
+            // letter.
+            const __m256i decimal =
+                Avx2Hex::AtMost(_mm256_sub_epi8(digits, _mm256_set1_epi8('0')), 9);
+            const __m256i letter =
+                Avx2Hex::AtMost(_mm256_sub_epi8(_mm256_or_si256(digits, _mm256_set1_epi8(0x20)),
+                                                _mm256_set1_epi8('a')),
+                                5);
             const std::uint32_t barred =
-                Where(digits, 'x') | Where(digits, ' ') | Where(digits, CR);
+                ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(decimal, letter)));
             const std::uint32_t zeros = Where(digits, '0');
-            const __m128i pairs = Avx2Hex::PairsToCodes(digits);
+            const __m256i values = _mm256_add_epi8(_mm256_and_si256(digits, _mm256_set1_epi8(15)),
+                                                   _mm256_and_si256(letter, _mm256_set1_epi8(9)));
+            const __m128i pairs = Avx2Hex::ValuesToCodes(values);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pairs);
             const bool splitsPrefix = cr % kItemSpan == 1;
             const unsigned splitItem = cr / kItemSpan;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <random>
 
 #include "Engine.h"
@@ -28,7 +30,7 @@ const Text kSample = "Hello, world! 0123456789 -- the quick brown fox";
 const Reader kReaders[] = {
     {"binary", BinaryToText, reference::BinaryToText, TextToBinary, "01 \r\tx", 6,
      *TextToBinary({kSample})},
-    {"hex", HexToText, reference::HexToText, TextToHex, "0x4 \r\tq", 5, *TextToHex({kSample})},
+    {"hex", HexToText, reference::HexToText, TextToHex, "0x4 \r\tqG", 5, *TextToHex({kSample})},
     {"symbols", NonsensToText, reference::NonsensToText, TextToNonsens, ")!& \r\tq", 5,
      *TextToNonsens({kSample})},
 };
@@ -93,22 +95,28 @@ TEST_P(Readers, ReadLongRandomTextsAsTheLiteralRulesDo) {
     });
 }
 
-// Long valid notation, as one line and as lines of about 76 codes, with one code of the alphabet
-// put in place of each code in turn or inserted before it: the kernels for regular notation must
-// hand over to the general code exactly where the notation stops being regular, and take over
-// again after it.
+// Long valid notation, as written and in lower case, as one line and as lines of about 76 codes,
+// with one code of the alphabet put in place of each code in turn or inserted before it: the
+// kernels for regular notation must hand over to the general code exactly where the notation stops
+// being regular, and take over again after it.
 TEST_P(Readers, ReadLongNotationWithOneStrayCodeAnywhereAsTheLiteralRulesDo) {
     const Reader& reader = GetParam();
     Text sample;
     while (sample.size() < 64)
         sample += kSample;
     const Text notation = *reader.write({sample});
-    std::vector<Text> bases{notation};
-    for (std::size_t width : {76, 77}) {
-        Text lines;
-        for (std::size_t at = 0; at < notation.size(); at += width)
-            lines += (at == 0 ? "" : "\r") + notation.substr(at, width);
-        bases.push_back(lines);
+    Text lowerCase = notation;
+    std::transform(lowerCase.begin(), lowerCase.end(), lowerCase.begin(),
+                   [](char code) { return static_cast<char>(std::tolower(code)); });
+    std::vector<Text> bases;
+    for (const Text& written : {notation, lowerCase}) {
+        bases.push_back(written);
+        for (std::size_t width : {76, 77}) {
+            Text lines;
+            for (std::size_t at = 0; at < written.size(); at += width)
+                lines += (at == 0 ? "" : "\r") + written.substr(at, width);
+            bases.push_back(lines);
+        }
     }
     reference::OnEachReaderPath([&](const char* path) {
         for (const Text& base : bases) {
