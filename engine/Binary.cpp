@@ -69,7 +69,7 @@ constexpr auto kWindowPlaces = [] {
 
 // TextToBinary's own layout, items "01000001 " one after the other, a window of eight at a time,
 // without gathering the kept codes first: where each item is eight codes other than a space or
-// CR and a space, each item is a group. The window holds the codes from where it starts less its
+// CR, then a space, each item is a group. The window holds the codes from where it starts less its
 // first CR, which goes like the spaces, so that lines of 76 or so read the same way.
 struct Avx2BinaryItems {
     CONVERTER_AVX2 static __m256i Lanes(const char* window, int reg) {
