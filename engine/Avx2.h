@@ -85,7 +85,24 @@ CONVERTER_AVX2 const char* ReadBlocks(const char* next, const char* end, Cutter&
         std::uint32_t keep;
         const std::size_t settled = Family::Look(codes, keep);
         if (settled == 0) break;
-        keptEnd = Keep32(codes, keep, keptEnd);
+        // A block kept whole, as most are, needs no shuffles, nor does one that drops a single
+        // code, such as the CR between two lines: the codes after it come from one further on.
+        const std::uint32_t dropped = ~keep;
+        if (dropped == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptEnd), codes);
+            keptEnd += 32;
+        } else if ((dropped & (dropped - 1)) == 0 && end - next > 32) {
+            const __m256i after = _mm256_cmpgt_epi8(
+                _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
+                _mm256_set1_epi8(static_cast<char>(__builtin_ctz(dropped) - 1)));
+            const __m256i further = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + 1));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptEnd),
+                                _mm256_blendv_epi8(codes, further, after));
+            keptEnd += 31;
+        } else {
+            keptEnd = Keep32(codes, keep, keptEnd);
+        }
         next += settled;
         const auto count = static_cast<std::size_t>(keptEnd - kept);
         if (count >= kFull) {

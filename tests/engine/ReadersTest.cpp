@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <random>
 
 #include "Engine.h"
@@ -17,6 +19,7 @@ struct Reader {
     const char* name;
     Conversion convert;
     Conversion literal;
+    Conversion write;  // the notation's writer
     std::string_view alphabet;
     std::size_t longest;  // the longest short text tried, so that each test takes about a second
     Text notation;        // valid notation around the short texts
@@ -25,9 +28,11 @@ struct Reader {
 const Text kSample = "Hello, world! 0123456789 -- the quick brown fox";
 
 const Reader kReaders[] = {
-    {"binary", BinaryToText, reference::BinaryToText, "01 \r\tx", 6, *TextToBinary({kSample})},
-    {"hex", HexToText, reference::HexToText, "0x4 \r\tq", 5, *TextToHex({kSample})},
-    {"symbols", NonsensToText, reference::NonsensToText, ")!& \r\tq", 5, *TextToNonsens({kSample})},
+    {"binary", BinaryToText, reference::BinaryToText, TextToBinary, "01 \r\tx", 6,
+     *TextToBinary({kSample})},
+    {"hex", HexToText, reference::HexToText, TextToHex, "0x4 \r\tqG", 5, *TextToHex({kSample})},
+    {"symbols", NonsensToText, reference::NonsensToText, TextToNonsens, ")!& \r\tq", 5,
+     *TextToNonsens({kSample})},
 };
 
 void PrintTo(const Reader& reader, std::ostream* out) { *out << reader.name; }
@@ -86,6 +91,44 @@ TEST_P(Readers, ReadLongRandomTextsAsTheLiteralRulesDo) {
                                              : reader.alphabet[pick(random)];
             }
             ExpectAsLiteral(reader, text, path);
+        }
+    });
+}
+
+// Long valid notation, as written and in lower case, as one line and as lines of about 76 codes,
+// with one code of the alphabet put in place of each code in turn or inserted before it: the
+// kernels for regular notation must hand over to the general code exactly where the notation stops
+// being regular, and take over again after it.
+TEST_P(Readers, ReadLongNotationWithOneStrayCodeAnywhereAsTheLiteralRulesDo) {
+    const Reader& reader = GetParam();
+    Text sample;
+    while (sample.size() < 64)
+        sample += kSample;
+    const Text notation = *reader.write({sample});
+    Text lowerCase = notation;
+    std::transform(lowerCase.begin(), lowerCase.end(), lowerCase.begin(),
+                   [](char code) { return static_cast<char>(std::tolower(code)); });
+    std::vector<Text> bases;
+    for (const Text& written : {notation, lowerCase}) {
+        bases.push_back(written);
+        for (std::size_t width : {76, 77}) {
+            Text lines;
+            for (std::size_t at = 0; at < written.size(); at += width)
+                lines += (at == 0 ? "" : "\r") + written.substr(at, width);
+            bases.push_back(lines);
+        }
+    }
+    reference::OnEachReaderPath([&](const char* path) {
+        for (const Text& base : bases) {
+            for (std::size_t at = 0; at < base.size(); ++at) {
+                for (char code : reader.alphabet) {
+                    Text replaced = base, inserted = base;
+                    replaced[at] = code;
+                    inserted.insert(at, 1, code);
+                    ExpectAsLiteral(reader, replaced, path);
+                    ExpectAsLiteral(reader, inserted, path);
+                }
+            }
         }
     });
 }
