@@ -74,8 +74,8 @@ constexpr auto kWindowPlaces = [] {
 struct Avx2BinaryItems {
     CONVERTER_AVX2 static __m256i Lanes(const char* window, int reg) {
         const auto lane = [&](int half) {
-            return _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(window + 9 * kLaneItems[reg][half]));
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                window + std::ptrdiff_t{kItemSpan} * kLaneItems[reg][half]));
         };
         return _mm256_inserti128_si256(_mm256_castsi128_si256(lane(0)), lane(1), 1);
     }
@@ -124,8 +124,9 @@ struct Avx2BinaryItems {
             }
             // Per half window, a byte per item: its code, and any fault found in it.
             std::uint64_t groups = 0, faults = 0;
-            for (int half = 0; half < 2; ++half) {
-                const __m256i first = lanes[2 * half], second = lanes[2 * half + 1];
+            for (std::size_t half = 0; half < 2; ++half) {
+                const __m256i first = lanes[2 * half];
+                const __m256i second = lanes[2 * half + 1];
                 // Each item's digits, reversed so that its first lands on the highest bit.
                 const __m256i digits =
                     _mm256_shuffle_epi8(_mm256_unpacklo_epi64(first, second), reverse);

@@ -145,8 +145,8 @@ struct Avx2HexItems {
 
     CONVERTER_AVX2 static __m256i Quarters(const char* window, int reg) {
         const auto quarter = [&](int half) {
-            return _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(window + 16 * kWindowQuarters[reg][half]));
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                window + std::ptrdiff_t{16} * kWindowQuarters[reg][half]));
         };
         return _mm256_inserti128_si256(_mm256_castsi128_si256(quarter(0)), quarter(1), 1);
     }
@@ -198,7 +198,7 @@ struct Avx2HexItems {
         using internal::avx2::Where;
         char* out = codes;  // a copy, which the stores through it cannot alias
         // The window may take in two codes past its end in place of CRs.
-        while (end - next >= static_cast<std::ptrdiff_t>(kWindowSize + 2)) {
+        while (end - next >= static_cast<std::ptrdiff_t>(kWindowSize) + 2) {
             __m256i window[3];
             for (int reg = 0; reg < 3; ++reg)
                 window[reg] = Quarters(next, reg);
