@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 
 #include "Avx2.h"
@@ -143,6 +144,10 @@ struct Avx2HexItems {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table));
     }
 
+    CONVERTER_AVX2 static __m256i Block(const char* codes) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes));
+    }
+
     CONVERTER_AVX2 static __m256i Quarters(const char* window, int reg) {
         const auto quarter = [&](int half) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(
@@ -161,23 +166,37 @@ struct Avx2HexItems {
         return high != 0 ? 64 + static_cast<unsigned>(__builtin_ctz(high)) : kNoPlace;
     }
 
-    // Takes the first CR out of `window`, whose codes from `from` on stand where they are in
-    // memory, moving the codes after it one place on; gives its place, or kNoPlace.
-    CONVERTER_AVX2 static unsigned TakeOutCr(const char* from, __m256i (&window)[3]) {
+    // The places among the window's codes of the first two CRs in the codes at `next`, each
+    // counted as the window stands once the CRs before it are out, or kNoPlace. They are found
+    // in memory, where the window's codes and the two that stand in for CRs lie in order.
+    CONVERTER_AVX2 static std::array<unsigned, 2> CrPlaces(const char* next) {
         using internal::avx2::Where;
-        const __m256i crs =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(window[0], _mm256_set1_epi8(CR)),
-                                            _mm256_cmpeq_epi8(window[1], _mm256_set1_epi8(CR))),
-                            _mm256_cmpeq_epi8(window[2], _mm256_set1_epi8(CR)));
-        if (_mm256_testz_si256(crs, crs)) return kNoPlace;
-        const unsigned cr =
-            First({Where(window[0], CR), Where(window[1], CR), Where(window[2], CR)});
-        const __m256i lastBefore = _mm256_set1_epi8(static_cast<char>(cr - 1));
+        constexpr unsigned kReach = kWindowSize + 2;
+        std::uint64_t low = Where(Block(next), CR) | std::uint64_t{Where(Block(next + 32), CR)}
+                                                         << 32;
+        std::uint64_t high = Where(Block(next + kReach - 32), CR) >> (96 - kReach);  // codes 64 on
+        const auto firstCr = [&] {
+            return low != 0 ? static_cast<unsigned>(std::countr_zero(low))
+                            : 64 + static_cast<unsigned>(std::countr_zero(high));
+        };
+        const unsigned first = std::min(firstCr(), kNoPlace);
+        if (low != 0) {
+            low &= low - 1;
+        } else {
+            high &= high - 1;
+        }
+        // With the first CR out, the window reaches one code further and counts one place less.
+        return {first, std::min(firstCr(), kNoPlace + 1) - 1};
+    }
+
+    // Takes the CR at `place` out of `window`, whose codes from `from` on stand where they are
+    // in memory, moving the codes after it one place on.
+    CONVERTER_AVX2 static void TakeOutCr(unsigned place, const char* from, __m256i (&window)[3]) {
+        const __m256i lastBefore = _mm256_set1_epi8(static_cast<char>(place - 1));
         for (int reg = 0; reg < 3; ++reg) {
             const __m256i after = _mm256_cmpgt_epi8(Load(kWindowLayout.places[reg]), lastBefore);
             window[reg] = _mm256_blendv_epi8(window[reg], Quarters(from + 1, reg), after);
         }
-        return cr;
     }
 
     // Puts the code of a split prefix's "0x" before that of item `item` among the window's codes
@@ -206,12 +225,14 @@ struct Avx2HexItems {
             // the step to the next window waits on predicted branches rather than on this
             // window's codes.
             std::size_t crs = 0;
-            unsigned secondCr = kNoPlace;
-            const unsigned cr = TakeOutCr(next, window);
+            const auto [cr, secondCr] = CrPlaces(next);
             if (cr != kNoPlace) {
+                TakeOutCr(cr, next, window);
                 crs = 1;
-                secondCr = TakeOutCr(next + 1, window);
-                if (secondCr != kNoPlace) crs = 2;
+                if (secondCr != kNoPlace) {
+                    TakeOutCr(secondCr, next + 1, window);
+                    crs = 2;
+                }
             }
             // Where the codes other than digits are not an item's; the digits are checked
             // gathered.
