@@ -42,7 +42,7 @@ using converter::Text;
 constexpr std::size_t kLarge = std::size_t{16} << 20;
 constexpr std::size_t kSmall = std::size_t{1} << 20;
 constexpr double kFrameMs = 1000.0 / 60;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 struct Press {
     const char* caption;
@@ -72,9 +72,12 @@ double MsSince(const QElapsedTimer& timer) {
 }
 
 // The window keeps the text that a press or a paste replaces, for undo, so their new text lands
-// in memory the process has not used yet. Each timed run, of the window and of the work it is
-// set against, starts with the freed memory given back to the system, so that both pay alike
-// for fresh pages instead of one reusing the other's warm ones.
+// in memory the process has not used yet. So that the window and the work it is set against pay
+// alike for fresh pages, instead of one reusing the other's warm ones, every text of 256 KiB or
+// more is mapped on its own, which gives its pages back the moment it is freed (the allocator
+// would otherwise keep some of them in its heap, warm, for whichever run comes next), and each
+// timed run starts with the heap's freed memory given back too.
+void MapLargeTextsOnTheirOwn() { mallopt(M_MMAP_THRESHOLD, 256 << 10); }
 void GiveBackFreedMemory() { malloc_trim(0); }
 
 double Median(std::vector<double> values) {
@@ -273,6 +276,7 @@ void PrintPeak(TForm1& window, TMemo& input, TMemo& output) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    MapLargeTextsOnTheirOwn();
     TApplication application(argc, argv);
     TForm1 window;
     window.show();
