@@ -660,27 +660,20 @@ std::size_t TMemo::WordEnd(std::size_t offset) const {
 }
 
 // The start of the next word, past this one and the blanks after it; a line break stops it.
-static std::size_t NextWordFrom(const TextBuffer& text, std::size_t offset) {
-    if (offset == text.Size()) return offset;
-    const CodeClass kind = ClassOf(text.At(offset));
-    if (kind == CodeClass::LineBreak) return offset + 1;
-    while (offset < text.Size() && ClassOf(text.At(offset)) == kind)
-        ++offset;
-    while (offset < text.Size() && ClassOf(text.At(offset)) == CodeClass::Blank)
+std::size_t TMemo::NextWordStart(std::size_t offset) const {
+    if (offset < Size() && ClassOf(text_.At(offset)) == CodeClass::LineBreak) return offset + 1;
+    offset = WordEnd(offset);
+    while (offset < Size() && ClassOf(text_.At(offset)) == CodeClass::Blank)
         ++offset;
     return offset;
 }
 
 // The start of this word, or of the one before, passing blanks; a line break stops it.
-static std::size_t PreviousWordFrom(const TextBuffer& text, std::size_t offset) {
-    while (offset > 0 && ClassOf(text.At(offset - 1)) == CodeClass::Blank)
+std::size_t TMemo::PreviousWordStart(std::size_t offset) const {
+    while (offset > 0 && ClassOf(text_.At(offset - 1)) == CodeClass::Blank)
         --offset;
-    if (offset == 0) return 0;
-    const CodeClass kind = ClassOf(text.At(offset - 1));
-    if (kind == CodeClass::LineBreak) return offset - 1;
-    while (offset > 0 && ClassOf(text.At(offset - 1)) == kind)
-        --offset;
-    return offset;
+    if (offset > 0 && ClassOf(text_.At(offset - 1)) == CodeClass::LineBreak) return offset - 1;
+    return WordStart(offset);
 }
 
 // ---- Keys ----
@@ -726,9 +719,9 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
          [&] { return caret_ == 0 ? 0 : caret_ - 1; }},
         {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord,
-         [&] { return NextWordFrom(text_, caret_); }},
+         [&] { return NextWordStart(caret_); }},
         {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
-         [&] { return PreviousWordFrom(text_, caret_); }},
+         [&] { return PreviousWordStart(caret_); }},
         {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, [&] { return row; }},
         {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine,
          [&] { return LastCaretPositionOfRow(row); }},
@@ -803,12 +796,12 @@ void TMemo::DeleteSelection() {
 
 void TMemo::DeleteWordBackward() {
     if (anchor_ != caret_) return DeleteSelection();
-    Edit(PreviousWordFrom(text_, caret_), caret_, {}, Kind::Other);
+    Edit(PreviousWordStart(caret_), caret_, {}, Kind::Other);
 }
 
 void TMemo::DeleteWordForward() {
     if (anchor_ != caret_) return DeleteSelection();
-    Edit(caret_, NextWordFrom(text_, caret_), {}, Kind::Other);
+    Edit(caret_, NextWordStart(caret_), {}, Kind::Other);
 }
 
 // ---- Input methods ----

@@ -163,6 +163,8 @@ private:
 
     std::size_t WordStart(std::size_t offset) const;
     std::size_t WordEnd(std::size_t offset) const;
+    std::size_t NextWordStart(std::size_t offset) const;
+    std::size_t PreviousWordStart(std::size_t offset) const;
     bool IsWordCode(std::size_t offset) const;
 
     void PasteFrom(int mode, std::size_t at);
