@@ -54,6 +54,11 @@ CONVERTER_AVX2 inline char* Keep32(__m256i codes, std::uint32_t keep, char* out)
     return Keep16(_mm256_extracti128_si256(codes, 1), keep >> 16, out);
 }
 
+// The 32 codes at `codes`, wherever they lie.
+CONVERTER_AVX2 inline __m256i Load32(const char* codes) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes));
+}
+
 // A bit per code of the block: bit i is set where code i equals `code`.
 CONVERTER_AVX2 inline std::uint32_t Where(__m256i codes, char code) {
     return static_cast<std::uint32_t>(
@@ -81,7 +86,7 @@ CONVERTER_AVX2 const char* ReadBlocks(const char* next, const char* end, Cutter&
     char* keptEnd = kept + cutter.filled;
     char* out = cutter.out;
     while (end - next >= 32) {
-        const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next));
+        const __m256i codes = Load32(next);
         std::uint32_t keep;
         const std::size_t settled = Family::Look(codes, keep);
         if (settled == 0) break;
@@ -96,7 +101,7 @@ CONVERTER_AVX2 const char* ReadBlocks(const char* next, const char* end, Cutter&
                 _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
                                  19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
                 _mm256_set1_epi8(static_cast<char>(__builtin_ctz(dropped) - 1)));
-            const __m256i further = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + 1));
+            const __m256i further = Load32(next + 1);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptEnd),
                                 _mm256_blendv_epi8(codes, further, after));
             keptEnd += 31;

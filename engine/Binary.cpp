@@ -25,6 +25,16 @@ using Cutter = internal::GroupCutter<kGroupSize, BinToByte>;
 
 #if defined(CONVERTER_AVX2_KERNELS)
 
+using internal::avx2::Load32;
+
+// Each group of eight bytes in reverse order, so that a group's first code lands on the highest
+// bit of its byte of a movemask.
+CONVERTER_AVX2 __m256i ReverseEachGroup(__m256i codes) {
+    return _mm256_shuffle_epi8(
+        codes, _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3,
+                                2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8));
+}
+
 // Every code but a space or CR is kept, and every code is settled as soon as it is seen.
 struct Avx2Binary {
     static constexpr std::size_t kChunk = 32;
@@ -34,15 +44,10 @@ struct Avx2Binary {
         return 32;
     }
 
-    // Four groups at `kept` into four codes: the "1"s as bits, each group's eight bytes reversed
-    // first so that its first code lands on the highest bit.
+    // Four groups at `kept` into four codes: the "1"s as bits, each group reversed first.
     CONVERTER_AVX2 static char* Pack(const char* kept, char* out) {
-        const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept));
-        const __m256i ones = _mm256_cmpeq_epi8(codes, _mm256_set1_epi8('1'));
-        const __m256i reverse =
-            _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,
-                             1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
-        const int bits = _mm256_movemask_epi8(_mm256_shuffle_epi8(ones, reverse));
+        const __m256i ones = _mm256_cmpeq_epi8(Load32(kept), _mm256_set1_epi8('1'));
+        const int bits = _mm256_movemask_epi8(ReverseEachGroup(ones));
         std::memcpy(out, &bits, 4);
         return out + 4;
     }
@@ -80,17 +85,13 @@ struct Avx2BinaryItems {
         return _mm256_inserti128_si256(_mm256_castsi128_si256(lane(0)), lane(1), 1);
     }
 
-    CONVERTER_AVX2 static __m256i Block(const char* codes) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes));
-    }
-
     // The place of the first CR among the window's 72 codes at `next`, or kNoPlace.
     CONVERTER_AVX2 static unsigned FirstCr(const char* next) {
         using internal::avx2::Where;
         const std::uint64_t low =
-            Where(Block(next), CR) | std::uint64_t{Where(Block(next + 32), CR)} << 32;
+            Where(Load32(next), CR) | std::uint64_t{Where(Load32(next + 32), CR)} << 32;
         if (low != 0) return static_cast<unsigned>(__builtin_ctzll(low));
-        const std::uint32_t high = Where(Block(next + kWindowSize - 32), CR) >> (96 - kWindowSize);
+        const std::uint32_t high = Where(Load32(next + kWindowSize - 32), CR) >> (96 - kWindowSize);
         return high != 0 ? 64 + static_cast<unsigned>(__builtin_ctz(high)) : kNoPlace;
     }
 
@@ -102,9 +103,6 @@ struct Avx2BinaryItems {
         // The last lane reaches 16 codes past the start of the last item, and one more in place
         // of a CR.
         constexpr std::ptrdiff_t kReach = 9 * 7 + 16 + 1;
-        const __m256i reverse =
-            _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,
-                             1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
         while (end - next >= kReach) {
             __m256i lanes[4];
             for (int reg = 0; reg < 4; ++reg)
@@ -118,7 +116,7 @@ struct Avx2BinaryItems {
                 for (int reg = 0; reg < 4; ++reg) {
                     lanes[reg] = _mm256_blendv_epi8(
                         lanes[reg], Lanes(next + 1, reg),
-                        _mm256_cmpgt_epi8(Block(kWindowPlaces[reg].data()), lastBefore));
+                        _mm256_cmpgt_epi8(Load32(kWindowPlaces[reg].data()), lastBefore));
                 }
                 crs = 1;
             }
@@ -128,8 +126,7 @@ struct Avx2BinaryItems {
                 const __m256i first = lanes[2 * half];
                 const __m256i second = lanes[2 * half + 1];
                 // Each item's digits, reversed so that its first lands on the highest bit.
-                const __m256i digits =
-                    _mm256_shuffle_epi8(_mm256_unpacklo_epi64(first, second), reverse);
+                const __m256i digits = ReverseEachGroup(_mm256_unpacklo_epi64(first, second));
                 const __m256i separators = _mm256_unpackhi_epi64(first, second);
                 const std::uint32_t ones = Where(digits, '1');
                 const std::uint32_t spaced = Where(separators, ' ') & 0x01010101;

@@ -40,6 +40,8 @@ bool StopsAWholePair(char code) { return code == ' ' || code == CR || code == '0
 
 #if defined(CONVERTER_AVX2_KERNELS)
 
+using internal::avx2::Load32;
+
 // A block reads as a whole where each "x" in it directly follows a "0" or a CR: the pairs with a
 // "0" go, an "x" after a CR stays as an ordinary code (the CR settled what came before it), and
 // since every "x" left follows a CR, no new prefix forms inside the block. Spaces and CRs go too.
@@ -68,7 +70,7 @@ struct Avx2Hex {
 
     // Sixteen pairs at `kept` into sixteen codes.
     CONVERTER_AVX2 static char* Pack(const char* kept, char* out) {
-        const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept));
+        const __m256i pairs = Load32(kept);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PairsToCodes(pairs));
         return out + 16;
     }
@@ -140,14 +142,6 @@ constexpr WindowLayout kWindowLayout = [] {
 // a CR anywhere but between a prefix's "0" and "x" holds no place among the kept codes. The first
 // CR may split a prefix: that "0x" stays, and reads as a code of its own before the item's.
 struct Avx2HexItems {
-    CONVERTER_AVX2 static __m256i Load(const char (&table)[32]) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table));
-    }
-
-    CONVERTER_AVX2 static __m256i Block(const char* codes) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes));
-    }
-
     CONVERTER_AVX2 static __m256i Quarters(const char* window, int reg) {
         const auto quarter = [&](int half) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(
@@ -172,9 +166,9 @@ struct Avx2HexItems {
     CONVERTER_AVX2 static std::array<unsigned, 2> CrPlaces(const char* next) {
         using internal::avx2::Where;
         constexpr unsigned kReach = kWindowSize + 2;
-        std::uint64_t low = Where(Block(next), CR) | std::uint64_t{Where(Block(next + 32), CR)}
-                                                         << 32;
-        std::uint64_t high = Where(Block(next + kReach - 32), CR) >> (96 - kReach);  // codes 64 on
+        std::uint64_t low = Where(Load32(next), CR) | std::uint64_t{Where(Load32(next + 32), CR)}
+                                                          << 32;
+        std::uint64_t high = Where(Load32(next + kReach - 32), CR) >> (96 - kReach);  // codes 64 on
         const auto firstCr = [&] {
             return low != 0 ? static_cast<unsigned>(std::countr_zero(low))
                             : 64 + static_cast<unsigned>(std::countr_zero(high));
@@ -194,7 +188,7 @@ struct Avx2HexItems {
     CONVERTER_AVX2 static void TakeOutCr(unsigned place, const char* from, __m256i (&window)[3]) {
         const __m256i lastBefore = _mm256_set1_epi8(static_cast<char>(place - 1));
         for (int reg = 0; reg < 3; ++reg) {
-            const __m256i after = _mm256_cmpgt_epi8(Load(kWindowLayout.places[reg]), lastBefore);
+            const __m256i after = _mm256_cmpgt_epi8(Load32(kWindowLayout.places[reg]), lastBefore);
             window[reg] = _mm256_blendv_epi8(window[reg], Quarters(from + 1, reg), after);
         }
     }
@@ -240,11 +234,11 @@ struct Avx2HexItems {
             __m256i digits = _mm256_setzero_si256();
             for (int reg = 0; reg < 3; ++reg) {
                 const __m256i masked =
-                    _mm256_or_si256(window[reg], Load(kWindowLayout.digitPlaces[reg]));
+                    _mm256_or_si256(window[reg], Load32(kWindowLayout.digitPlaces[reg]));
                 irregular[reg] = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(
-                    _mm256_cmpeq_epi8(masked, Load(kWindowLayout.expected[reg]))));
+                    _mm256_cmpeq_epi8(masked, Load32(kWindowLayout.expected[reg]))));
                 digits = _mm256_or_si256(
-                    digits, _mm256_shuffle_epi8(window[reg], Load(kWindowLayout.digits[reg])));
+                    digits, _mm256_shuffle_epi8(window[reg], Load32(kWindowLayout.digits[reg])));
             }
             // With hexadecimal digits only, a digit's value is its low four bits, plus 9 for a
             // letter.
