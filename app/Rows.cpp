@@ -148,28 +148,25 @@ std::optional<std::size_t> Rows::PreviousRow(std::size_t start) {
 }
 
 // A row start depends on the codes up to the one that did not fit on the row before it, which
-// lies inside the row it starts. So the marks before the last mark at or before the edit, being
-// at least a row earlier, stand; the rest of that line's marks go.
-void Rows::Edited(std::size_t from, std::size_t removed, std::size_t inserted,
-                  std::ptrdiff_t addedLines) {
-    const std::size_t line = text_.LineOf(from);
-    std::vector<Marks> kept;
-    for (Marks& marks : marks_) {
-        if (marks.line < line) {
-            kept.push_back(std::move(marks));
-        } else if (marks.line == line) {
-            auto stale = std::upper_bound(marks.starts.begin(), marks.starts.end(), from);
+// lies inside the row it starts. So the marks before the last mark at or before the change,
+// being at least a row earlier, stand; the rest of that line's marks go. Marks of later lines
+// move with them. Nothing here allocates, so that a change cannot fail after the text changed.
+void Rows::Edited(const TextDocument::Change& change) noexcept {
+    const std::size_t line = text_.LineOf(change.from);
+    std::erase_if(marks_, [&](Marks& marks) {
+        if (marks.line < line) return false;
+        if (marks.line == line) {
+            auto stale = std::upper_bound(marks.starts.begin(), marks.starts.end(), change.from);
             if (stale - marks.starts.begin() > 1) --stale;
             marks.starts.erase(std::max(stale, marks.starts.begin() + 1), marks.starts.end());
             marks.complete = false;
-            kept.push_back(std::move(marks));
-        } else if (marks.starts.front() > from + removed) {
-            marks.line =
-                static_cast<std::size_t>(static_cast<std::ptrdiff_t>(marks.line) + addedLines);
-            for (std::size_t& start : marks.starts)
-                start = start - removed + inserted;
-            kept.push_back(std::move(marks));
+            return false;
         }
-    }
-    marks_ = std::move(kept);
+        if (marks.starts.front() <= change.from + change.removed) return true;
+        marks.line = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(marks.line) +
+                                              change.addedLines);
+        for (std::size_t& start : marks.starts)
+            start = start - change.removed + change.inserted;
+        return false;
+    });
 }

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "TextBuffer.h"
+#include "TextDocument.h"
 
 class Rows {
 public:
@@ -28,7 +28,7 @@ public:
         double width = 1;
     };
 
-    explicit Rows(const TextBuffer& text) : text_(text) {}
+    explicit Rows(const TextDocument& text) : text_(text) {}
 
     const Metrics& Measures() const { return metrics_; }
     void SetMetrics(const Metrics& metrics);
@@ -47,10 +47,8 @@ public:
     std::optional<std::size_t> NextRow(std::size_t start) const;
     std::optional<std::size_t> PreviousRow(std::size_t start);
 
-    // To be told after every edit: from `from` on, `removed` codes gave way to `inserted`, and
-    // the text gained `addedLines` lines (fewer than none when it lost some).
-    void Edited(std::size_t from, std::size_t removed, std::size_t inserted,
-                std::ptrdiff_t addedLines);
+    // To be told after every change of the text; forgets the row starts it may have moved.
+    void Edited(const TextDocument::Change& change) noexcept;
 
 private:
     // The row starts kept for one long line: every kRowsPerMark-th row's, from the line's start.
@@ -67,7 +65,7 @@ private:
     bool TakeBlock(const char* codes, std::size_t offset, std::int64_t& x,
                    std::size_t& afterBlank) const;
 
-    const TextBuffer& text_;
+    const TextDocument& text_;
     Metrics metrics_;
     // The same measures in 1/64 pixel, the unit glyph advances come in, so that sums of them are
     // exact and the pass over a row's codes adds integers (see RowEnd).

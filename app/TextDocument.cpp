@@ -1,0 +1,458 @@
+#include "TextDocument.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr char kLineBreak = converter::CR;
+
+// Typed codes go into a buffer of this size at most; a bigger insertion, a paste, becomes a
+// buffer of its own as it is.
+constexpr std::size_t kTypedBuffer = std::size_t{64} << 10;
+
+bool IsCrOrLf(char code) { return code == '\r' || code == '\n'; }
+
+// The first CR or LF in [next, end), or `end`. A pasted or converted text runs to hundreds of
+// megabytes and often holds no line break at all, so this looks at sixteen codes a step.
+const char* FindCrOrLf(const char* next, const char* const end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - next >= 16; next += 16) {
+        const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(codes, cr), _mm_cmpeq_epi8(codes, lf)));
+        if (hits != 0) return next + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    return std::find_if(next, end, IsCrOrLf);
+}
+
+// Folds each CR LF, lone CR and lone LF of `codes` into one CR, in place.
+void FoldLineBreaks(converter::Text& codes) {
+    char* const begin = codes.data();
+    const char* const end = begin + codes.size();
+    const char* read = begin;
+    char* written = begin;
+    for (;;) {
+        const char* const lineBreak = FindCrOrLf(read, end);
+        if (written != read)
+            std::memmove(written, read, static_cast<std::size_t>(lineBreak - read));
+        written += lineBreak - read;
+        if (lineBreak == end) break;
+        const bool crLf = lineBreak[0] == '\r' && lineBreak + 1 != end && lineBreak[1] == '\n';
+        read = lineBreak + (crLf ? 2 : 1);
+        *written++ = kLineBreak;
+    }
+    codes.resize(static_cast<std::size_t>(written - begin));
+}
+
+std::size_t CountLineBreaks(std::string_view codes) {
+    return static_cast<std::size_t>(std::count(codes.begin(), codes.end(), kLineBreak));
+}
+
+enum class CodeClass { Blank, Word, Other, LineBreak };
+
+}  // namespace
+
+converter::Text TextDocument::Change::RemovedCodes() const {
+    converter::Text codes;
+    codes.reserve(removed);
+    for (const Piece& piece : *removedPieces)
+        codes += piece.Codes();
+    return codes;
+}
+
+TextDocument::TextDocument(std::bitset<256> wordCodes)
+    : wordCodes_(wordCodes), typed_(std::make_shared<std::string>()) {}
+
+// ---- Reading ----
+
+std::size_t TextDocument::PieceAt(std::size_t offset) const {
+    return static_cast<std::size_t>(
+        std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), offset) -
+        pieceStarts_.begin() - 1);
+}
+
+char TextDocument::At(std::size_t offset) const {
+    const std::size_t piece = PieceAt(offset);
+    return pieces_[piece].Codes()[offset - pieceStarts_[piece]];
+}
+
+std::string_view TextDocument::Stretch(std::size_t from, std::size_t to) const {
+    if (from >= to) return {};
+    const std::size_t piece = PieceAt(from);
+    const std::string_view codes = pieces_[piece].Codes().substr(from - pieceStarts_[piece]);
+    return codes.substr(0, to - from);
+}
+
+converter::Text TextDocument::Copy(std::size_t from, std::size_t to) const {
+    converter::Text codes;
+    codes.reserve(to - from);
+    for (std::size_t at = from; at < to;) {
+        const std::string_view stretch = Stretch(at, to);
+        codes += stretch;
+        at += stretch.size();
+    }
+    return codes;
+}
+
+std::string_view TextDocument::Contiguous() {
+    if (pieces_.empty()) return {};
+    if (pieces_.size() > 1) {
+        auto whole = std::make_shared<std::string>(Copy(0, size_));
+        pieces_.resize(1);
+        pieces_.front() = Piece{std::move(whole), 0, size_};
+        pieceStarts_.resize(1);
+    }
+    return pieces_.front().Codes();
+}
+
+// ---- The caret and the selection ----
+
+void TextDocument::Select(std::size_t anchor, std::size_t caret) {
+    anchor = std::min(anchor, size_);
+    caret = std::min(caret, size_);
+    typingContinues_ = false;
+    if (anchor == anchor_ && caret == caret_) return;
+    anchor_ = anchor;
+    caret_ = caret;
+    if (observer_) observer_->SelectionChanged();
+}
+
+// ---- Words ----
+
+namespace {
+
+CodeClass ClassOf(char code, const std::bitset<256>& wordCodes) {
+    if (code == kLineBreak) return CodeClass::LineBreak;
+    if (code == ' ' || code == '\t') return CodeClass::Blank;
+    return wordCodes[static_cast<unsigned char>(code)] ? CodeClass::Word : CodeClass::Other;
+}
+
+}  // namespace
+
+bool TextDocument::IsWordCode(std::size_t offset) const {
+    return offset < size_ && wordCodes_[static_cast<unsigned char>(At(offset))];
+}
+
+std::size_t TextDocument::WordStart(std::size_t offset) const {
+    if (offset == 0) return 0;
+    const CodeClass kind = ClassOf(At(offset - 1), wordCodes_);
+    if (kind == CodeClass::LineBreak) return offset;
+    while (offset > 0 && ClassOf(At(offset - 1), wordCodes_) == kind)
+        --offset;
+    return offset;
+}
+
+std::size_t TextDocument::WordEnd(std::size_t offset) const {
+    if (offset == size_) return offset;
+    const CodeClass kind = ClassOf(At(offset), wordCodes_);
+    if (kind == CodeClass::LineBreak) return offset;
+    while (offset < size_ && ClassOf(At(offset), wordCodes_) == kind)
+        ++offset;
+    return offset;
+}
+
+std::size_t TextDocument::NextWordStart(std::size_t offset) const {
+    if (offset < size_ && ClassOf(At(offset), wordCodes_) == CodeClass::LineBreak)
+        return offset + 1;
+    offset = WordEnd(offset);
+    while (offset < size_ && ClassOf(At(offset), wordCodes_) == CodeClass::Blank)
+        ++offset;
+    return offset;
+}
+
+std::size_t TextDocument::PreviousWordStart(std::size_t offset) const {
+    while (offset > 0 && ClassOf(At(offset - 1), wordCodes_) == CodeClass::Blank)
+        --offset;
+    if (offset > 0 && ClassOf(At(offset - 1), wordCodes_) == CodeClass::LineBreak)
+        return offset - 1;
+    return WordStart(offset);
+}
+
+// ---- Pieces ----
+
+std::vector<TextDocument::Piece> TextDocument::PiecesOf(std::size_t from, std::size_t to) const {
+    std::vector<Piece> pieces;
+    if (from >= to) return pieces;
+    const std::size_t first = PieceAt(from);
+    const std::size_t last = PieceAt(to - 1);
+    pieces.reserve(last - first + 1);
+    for (std::size_t i = first; i <= last; ++i) {
+        const std::size_t start = std::max(from, pieceStarts_[i]);
+        const std::size_t end = std::min(to, pieceStarts_[i] + pieces_[i].length);
+        pieces.push_back(
+            {pieces_[i].buffer, pieces_[i].start + start - pieceStarts_[i], end - start});
+    }
+    return pieces;
+}
+
+std::size_t TextDocument::LengthOf(const std::vector<Piece>& pieces) {
+    std::size_t length = 0;
+    for (const Piece& piece : pieces)
+        length += piece.length;
+    return length;
+}
+
+// A swap cuts at most two pieces and adds `pieces`.
+void TextDocument::Prepare(const std::vector<Piece>& pieces) {
+    const std::size_t most = pieces_.size() + pieces.size() + 2;
+    pieces_.reserve(most);
+    pieceStarts_.reserve(most);
+    std::size_t lineBreaks = 0;
+    for (const Piece& piece : pieces)
+        lineBreaks += CountLineBreaks(piece.Codes());
+    lines_.Reserve(lineBreaks);
+}
+
+void TextDocument::Swap(std::size_t from, std::size_t to,
+                        const std::vector<Piece>& pieces) noexcept {
+    // The pieces that hold codes of [from, to), or the one that `from` cuts, give way to what is
+    // left of them outside the range and the new pieces between.
+    std::size_t first = pieces_.size();
+    std::size_t last = first;
+    Piece head{nullptr, 0, 0};
+    Piece tail{nullptr, 0, 0};
+    if (from < size_) {
+        first = PieceAt(from);
+        last = std::max(PieceAt(std::max(to, from + 1) - 1), first) + 1;
+        const Piece& opening = pieces_[first];
+        head = {opening.buffer, opening.start, from - pieceStarts_[first]};
+        const Piece& closing = pieces_[last - 1];
+        const std::size_t closingEnd = pieceStarts_[last - 1] + closing.length;
+        const std::size_t after = closingEnd - std::max(to, from);
+        tail = {closing.buffer, closing.start + closing.length - after, after};
+        if (to == from && pieceStarts_[first] == from) {
+            // An insertion where a piece starts cuts nothing.
+            last = first;
+            head.length = tail.length = 0;
+        }
+    }
+    pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(first),
+                  pieces_.begin() + static_cast<std::ptrdiff_t>(last));
+    auto place = pieces_.begin() + static_cast<std::ptrdiff_t>(first);
+    if (tail.length > 0) place = pieces_.insert(place, std::move(tail));
+    place = pieces_.insert(place, pieces.begin(), pieces.end());
+    if (head.length > 0) pieces_.insert(place, std::move(head));
+
+    pieceStarts_.resize(pieces_.size());
+    std::size_t start = first == 0 ? 0 : pieceStarts_[first - 1] + pieces_[first - 1].length;
+    for (std::size_t i = first; i < pieces_.size(); ++i) {
+        pieceStarts_[i] = start;
+        start += pieces_[i].length;
+    }
+
+    // The lines that started in the removed codes go; those after move; the inserted codes'
+    // line breaks start lines of their own.
+    const std::size_t inserted = LengthOf(pieces);
+    const std::size_t line = lines_.LineOf(from);
+    lines_.Remove(line + 1, lines_.LineOf(to) - line);
+    lines_.Shift(line, inserted - (to - from));
+    std::size_t next = line + 1;
+    std::size_t at = from;
+    for (const Piece& piece : pieces) {
+        const std::string_view codes = piece.Codes();
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] == kLineBreak) lines_.Insert(next++, at + i + 1);
+        }
+        at += codes.size();
+    }
+    size_ = size_ - (to - from) + inserted;
+}
+
+// ---- Changes ----
+
+void TextDocument::Tell(const Change& change) const noexcept {
+    if (observer_) observer_->TextChanged(change);
+}
+
+void TextDocument::Replace(std::size_t from, std::size_t to, converter::Text codes,
+                           EditKind kind) {
+    to = std::min(to, size_);
+    from = std::min(from, to);
+    const std::size_t length = codes.size();
+    std::vector<Piece> inserted;
+    if (length > 0) {
+        inserted.reserve(1);
+        if (length > kTypedBuffer) {
+            inserted.push_back({std::make_shared<const std::string>(std::move(codes)), 0, length});
+        } else {
+            // Typed codes share one buffer; once it is full, a new one takes its place and the
+            // old one lives on in the pieces that use it.
+            if (typed_->size() + length > kTypedBuffer) {
+                auto fresh = std::make_shared<std::string>();
+                fresh->reserve(kTypedBuffer);
+                typed_ = std::move(fresh);
+            } else if (typed_->capacity() < kTypedBuffer) {
+                typed_->reserve(kTypedBuffer);
+            }
+            inserted.push_back({typed_, typed_->size(), length});
+            // Codes past the end of what pieces use change nothing if the edit fails.
+            typed_->append(codes);
+        }
+    }
+    Apply(from, to, std::move(inserted), kind, from + length);
+}
+
+void TextDocument::Clear() {
+    const bool wasEmpty = Empty();
+    Apply(0, size_, {}, EditKind::Other, 0);
+    if (wasEmpty) {
+        openGroup_ = OpenGroup::AfterEmptyText;
+    } else {
+        openGroup_ = undone_ == 0 && !history_.empty() && history_.back().from == 0 &&
+                             history_.back().length == 0
+                         ? OpenGroup::Kept
+                         : OpenGroup::Forgotten;
+    }
+}
+
+void TextDocument::Append(converter::Text codes, bool holdsNoLineBreak) {
+    if (!holdsNoLineBreak) FoldLineBreaks(codes);
+    codes.push_back(kLineBreak);
+    const std::size_t length = codes.size();
+    std::vector<Piece> inserted;
+    inserted.reserve(1);
+    inserted.push_back({std::make_shared<const std::string>(std::move(codes)), 0, length});
+    const std::size_t end = size_;
+    Apply(end, end, std::move(inserted), EditKind::Other, end == 0 ? 0 : end + length);
+}
+
+void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted,
+                         EditKind kind, std::size_t caret) {
+    const std::size_t length = LengthOf(inserted);
+    const OpenGroup group = std::exchange(openGroup_, OpenGroup::None);
+
+    // Everything that can fail comes first, so that a failure leaves all as it was.
+    try {
+        std::vector<Piece> removed = PiecesOf(from, to);
+        Prepare(inserted);
+
+        // How the history takes the change: into the step before it, as a step of its own, or
+        // not at all.
+        const bool redoesGo = undone_ > 0;
+        Step* last = history_.empty() || redoesGo ? nullptr : &history_.back();
+        std::vector<Piece> joined;
+        enum class Record { Join, JoinPieces, New, Forget, Nothing } record = Record::New;
+        if (group == OpenGroup::Forgotten) {
+            record = Record::Nothing;
+        } else if (group == OpenGroup::Kept && last && from >= last->from &&
+                   to <= last->from + last->length) {
+            record = Record::Join;
+        } else if (typingContinues_ && last && last->kind == kind) {
+            if (kind == EditKind::Typing && from == to && last->from + last->length == from &&
+                !(length > 0 && wordCodes_[static_cast<unsigned char>(inserted.front().Codes()[0])] &&
+                  from > 0 && !IsWordCode(from - 1))) {
+                record = Record::Join;
+            } else if (kind == EditKind::Backspace && length == 0 && to == last->from &&
+                       last->length == 0) {
+                joined.reserve(removed.size() + last->swapped.size());
+                joined = removed;
+                joined.insert(joined.end(), last->swapped.begin(), last->swapped.end());
+                record = Record::JoinPieces;
+            } else if (kind == EditKind::DeleteForward && length == 0 && from == last->from &&
+                       last->length == 0) {
+                joined.reserve(removed.size() + last->swapped.size());
+                joined = last->swapped;
+                joined.insert(joined.end(), removed.begin(), removed.end());
+                record = Record::JoinPieces;
+            }
+        }
+        const std::size_t removedLength = to - from;
+        if (record == Record::New && removedLength > kUndoMemory) record = Record::Forget;
+        if (record == Record::New) history_.reserve(history_.size() - undone_ + 1);
+
+        // Nothing from here on allocates.
+        if (redoesGo && record != Record::Nothing) {
+            for (auto step = history_.end() - static_cast<std::ptrdiff_t>(undone_);
+                 step != history_.end(); ++step) {
+                undoMemory_ -= LengthOf(step->swapped);
+            }
+            history_.erase(history_.end() - static_cast<std::ptrdiff_t>(undone_), history_.end());
+            undone_ = 0;
+        }
+        const std::size_t linesBefore = LineCount();
+        Swap(from, to, inserted);
+        caret_ = anchor_ = caret;
+        typingContinues_ = kind != EditKind::Other;
+        const std::vector<Piece>* told = &removed;
+        switch (record) {
+            case Record::Join:
+                last->length = last->length - removedLength + length;
+                break;
+            case Record::JoinPieces:
+                last->from = from;
+                undoMemory_ += removedLength;
+                last->swapped = std::move(joined);
+                break;
+            case Record::New:
+                undoMemory_ += removedLength;
+                history_.push_back({from, length, std::move(removed), kind});
+                told = &history_.back().swapped;
+                break;
+            case Record::Forget:
+                history_.clear();
+                undone_ = 0;
+                undoMemory_ = 0;
+                typingContinues_ = false;
+                break;
+            case Record::Nothing:
+                break;
+        }
+        Tell({from, removedLength, length,
+              static_cast<std::ptrdiff_t>(LineCount()) - static_cast<std::ptrdiff_t>(linesBefore),
+              told});
+        // The oldest steps go while the history keeps too much.
+        std::size_t forgotten = 0;
+        while (undoMemory_ > kUndoMemory && forgotten < history_.size()) {
+            undoMemory_ -= LengthOf(history_[forgotten].swapped);
+            ++forgotten;
+        }
+        history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(forgotten));
+    } catch (...) {
+        openGroup_ = group;
+        throw;
+    }
+}
+
+bool TextDocument::CanUndo() const { return undone_ < history_.size(); }
+bool TextDocument::CanRedo() const { return undone_ > 0; }
+
+void TextDocument::SwapStep(Step& step) {
+    std::vector<Piece> current = PiecesOf(step.from, step.from + step.length);
+    Prepare(step.swapped);
+
+    const std::size_t linesBefore = LineCount();
+    const std::size_t length = LengthOf(step.swapped);
+    Swap(step.from, step.from + step.length, step.swapped);
+    caret_ = anchor_ = step.from + length;
+    typingContinues_ = false;
+    openGroup_ = OpenGroup::None;
+    const Change change{step.from, step.length, length,
+                        static_cast<std::ptrdiff_t>(LineCount()) -
+                            static_cast<std::ptrdiff_t>(linesBefore),
+                        &current};
+    Tell(change);
+    undoMemory_ = undoMemory_ - length + step.length;
+    step.length = length;
+    step.swapped = std::move(current);
+}
+
+void TextDocument::Undo() {
+    if (!CanUndo()) return;
+    SwapStep(history_[history_.size() - undone_ - 1]);
+    ++undone_;
+}
+
+void TextDocument::Redo() {
+    if (!CanRedo()) return;
+    SwapStep(history_[history_.size() - undone_]);
+    --undone_;
+}

@@ -1,0 +1,183 @@
+// What a text area holds, apart from how it is shown: its 8-bit codes, the starts of its lines,
+// the caret and the selection's anchor, and the history that undo and redo walk.
+//
+// The codes lie in a piece table: a list of stretches of immutable buffers. A text taken over or
+// pasted becomes a buffer of its own as it is, without a copy, and typing goes into a buffer of
+// its own, so no edit ever copies the rest of the text; undo keeps the stretches it took out,
+// not copies of them. Every line break is one CR. Offsets count codes from 0; a text of n CRs
+// has n + 1 lines, the last one empty when the text ends in a line break.
+//
+// Every change (an edit, Clear, a new text taken over, an undo, a redo) goes through one path,
+// all or nothing: it takes every allocation it needs before it changes anything, so that a
+// std::bad_alloc leaves the codes, lines, caret and history as they were. After a change the
+// observer is told once what changed.
+
+#ifndef CONVERTER_TEXTDOCUMENT_H
+#define CONVERTER_TEXTDOCUMENT_H
+
+#include <bitset>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Engine.h"
+#include "LineIndex.h"
+
+// Undo keeps up to this much replaced text; past it the oldest steps are forgotten, and a change
+// that replaces more is not kept at all, so that undo never doubles a huge text.
+inline constexpr std::size_t kUndoMemory = std::size_t{64} << 20;
+
+class TextDocument {
+public:
+    // A stretch of one immutable buffer.
+    struct Piece {
+        std::shared_ptr<const std::string> buffer;
+        std::size_t start;
+        std::size_t length;
+        std::string_view Codes() const { return {buffer->data() + start, length}; }
+    };
+
+    // What one change did: from `from` on, `removed` codes gave way to `inserted`, and the text
+    // has `addedLines` more lines (fewer than none when it lost some). The removed codes are
+    // readable through RemovedCodes for as long as the observer is being told.
+    struct Change {
+        std::size_t from;
+        std::size_t removed;
+        std::size_t inserted;
+        std::ptrdiff_t addedLines;
+        const std::vector<Piece>* removedPieces;
+        converter::Text RemovedCodes() const;
+    };
+
+    class Observer {
+    public:
+        // The codes changed; the caret and anchor are already where the change leaves them.
+        virtual void TextChanged(const Change& change) noexcept = 0;
+        // The caret or the anchor moved without a change of the codes.
+        virtual void SelectionChanged() noexcept = 0;
+
+    protected:
+        ~Observer() = default;
+    };
+
+    // How an edit joins the undo history: typed codes join the step before them up to a word's
+    // start, and runs of Backspace or of Delete join into one step; anything else is a step of
+    // its own.
+    enum class EditKind { Typing, Backspace, DeleteForward, Other };
+
+    // `wordCodes` are the codes that words are made of.
+    explicit TextDocument(std::bitset<256> wordCodes);
+
+    void SetObserver(Observer* observer) { observer_ = observer; }
+
+    // ---- Reading ----
+    std::size_t Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
+    char At(std::size_t offset) const;
+    // The codes from `from` on, as far as they lie in one stretch of memory, at most to `to`.
+    std::string_view Stretch(std::size_t from, std::size_t to) const;
+    converter::Text Copy(std::size_t from, std::size_t to) const;
+    // The whole text as one stretch of memory, valid until the next change. Costs a copy of the
+    // text once after edits have cut it into pieces.
+    std::string_view Contiguous();
+
+    std::size_t LineCount() const { return lines_.Count(); }
+    std::size_t LineStart(std::size_t line) const { return lines_.Start(line); }
+    // Where line `line` ends: at its CR, or at the end of the text.
+    std::size_t LineEnd(std::size_t line) const {
+        return line + 1 < LineCount() ? LineStart(line + 1) - 1 : size_;
+    }
+    // The line that `offset` (0 to Size()) stands in; the offset of a CR is in the line it ends.
+    std::size_t LineOf(std::size_t offset) const { return lines_.LineOf(offset); }
+
+    // ---- The caret and the selection ----
+    std::size_t Caret() const { return caret_; }
+    std::size_t Anchor() const { return anchor_; }
+    std::size_t SelectionStart() const { return std::min(anchor_, caret_); }
+    std::size_t SelectionEnd() const { return std::max(anchor_, caret_); }
+    bool HasSelection() const { return anchor_ != caret_; }
+    // Both clamped to the text. Ends a run of typing.
+    void Select(std::size_t anchor, std::size_t caret);
+
+    // ---- Words ----
+    bool IsWordCode(std::size_t offset) const;
+    // The start and the end of the run of like codes (word codes, blanks, or others) that
+    // `offset` stands in or after; a line break is a run of its own.
+    std::size_t WordStart(std::size_t offset) const;
+    std::size_t WordEnd(std::size_t offset) const;
+    // Past this run and the blanks after it; a line break stops it.
+    std::size_t NextWordStart(std::size_t offset) const;
+    // The start of this run, or of the one before, passing blanks; a line break stops it.
+    std::size_t PreviousWordStart(std::size_t offset) const;
+
+    // ---- Changes ----
+    // Puts `codes` (line breaks as CRs) in place of the codes from `from` to `to`, and leaves
+    // the caret after them.  Replace(0, 0, "ab\rc") on an empty text makes lines "ab" and "c"
+    void Replace(std::size_t from, std::size_t to, converter::Text codes,
+                 EditKind kind = EditKind::Other);
+    // Empties the text, and opens an undo group that the next Append joins.
+    void Clear();
+    // Appends `codes` and a line break without copying them (CR LF, lone CRs and lone LFs in
+    // them folded into one CR each unless `holdsNoLineBreak`), and closes the group a Clear
+    // opened. The caret goes to the start.
+    void Append(converter::Text codes, bool holdsNoLineBreak = false);
+
+    bool CanUndo() const;
+    bool CanRedo() const;
+    void Undo();
+    void Redo();
+    // The bytes of replaced text the history keeps.
+    std::size_t UndoMemory() const { return undoMemory_; }
+
+private:
+    // One change that undo and redo swap: `length` codes from `from` now, and the pieces that
+    // stood there in `swapped`. A press's Clear and Append are one step, and so is a run of
+    // typing, of Backspace or of Delete.
+    struct Step {
+        std::size_t from;
+        std::size_t length;
+        std::vector<Piece> swapped;
+        EditKind kind;
+    };
+    // Where a Clear leaves the group that the next Append closes.
+    enum class OpenGroup { None, AfterEmptyText, Kept, Forgotten };
+
+    std::size_t PieceAt(std::size_t offset) const;
+    // Copies of the pieces that hold the codes from `from` to `to`, cut to them.
+    std::vector<Piece> PiecesOf(std::size_t from, std::size_t to) const;
+    // Puts `pieces` in place of the codes from `from` to `to`. Needs the room of Prepare.
+    void Swap(std::size_t from, std::size_t to, const std::vector<Piece>& pieces) noexcept;
+    // Makes the room that a Swap of `pieces` in needs, for pieces and line starts.
+    void Prepare(const std::vector<Piece>& pieces);
+    static std::size_t LengthOf(const std::vector<Piece>& pieces);
+
+    // The one path of every edit: prepares all it needs, swaps, records, tells the observer.
+    void Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted, EditKind kind,
+               std::size_t caret);
+    // Undoes an applied step or redoes an undone one, which are the same swap.
+    void SwapStep(Step& step);
+    void Tell(const Change& change) const noexcept;
+
+    std::bitset<256> wordCodes_;
+    Observer* observer_ = nullptr;
+
+    std::vector<Piece> pieces_;
+    std::vector<std::size_t> pieceStarts_;  // where each piece starts in the text
+    std::size_t size_ = 0;
+    LineIndex lines_;
+    // Typed codes go here; pieces keep it alive once a new one takes its place.
+    std::shared_ptr<std::string> typed_;
+
+    std::size_t caret_ = 0;
+    std::size_t anchor_ = 0;
+
+    std::vector<Step> history_;
+    std::size_t undone_ = 0;  // how many of the last steps are undone
+    std::size_t undoMemory_ = 0;
+    bool typingContinues_ = false;  // the next typed code may join the last step
+    OpenGroup openGroup_ = OpenGroup::None;
+};
+
+#endif  // CONVERTER_TEXTDOCUMENT_H
