@@ -147,6 +147,47 @@ std::optional<std::size_t> Rows::PreviousRow(std::size_t start) {
     return RowStart(text_.LineEnd(line - 1));
 }
 
+std::size_t Rows::RowsAway(std::size_t start, std::ptrdiff_t rows) {
+    for (; rows > 0; --rows) {
+        const auto next = NextRow(start);
+        if (!next) break;
+        start = *next;
+    }
+    for (; rows < 0; ++rows) {
+        const auto previous = PreviousRow(start);
+        if (!previous) break;
+        start = *previous;
+    }
+    return start;
+}
+
+double Rows::XIn(std::size_t rowStart, std::size_t offset) const {
+    double x = 0;
+    for (std::size_t at = rowStart; at < offset; ++at)
+        x = Advance(text_.At(at), x);
+    return x;
+}
+
+std::size_t Rows::LastCaretPositionOfRow(std::size_t rowStart) const {
+    const std::size_t end = RowEnd(rowStart);
+    if (end == text_.LineEnd(text_.LineOf(rowStart))) return end;
+    const char last = text_.At(end - 1);
+    return last == ' ' || last == '\t' ? end - 1 : end;
+}
+
+std::size_t Rows::OffsetInRow(std::size_t rowStart, double x) const {
+    const std::size_t end = RowEnd(rowStart);
+    const std::size_t last =
+        end == text_.LineEnd(text_.LineOf(rowStart)) ? end : std::max(rowStart, end - 1);
+    double left = 0;
+    for (std::size_t at = rowStart; at < last; ++at) {
+        const double right = Advance(text_.At(at), left);
+        if (x < (left + right) / 2) return at;
+        left = right;
+    }
+    return last;
+}
+
 // A row start depends on the codes up to the one that did not fit on the row before it, which
 // lies inside the row it starts. So the marks before the last mark at or before the change,
 // being at least a row earlier, stand; the rest of that line's marks go. Marks of later lines

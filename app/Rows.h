@@ -46,6 +46,16 @@ public:
     std::size_t RowEnd(std::size_t start) const;
     std::optional<std::size_t> NextRow(std::size_t start) const;
     std::optional<std::size_t> PreviousRow(std::size_t start);
+    // The row start `rows` rows below `start` (above, for fewer than none), as far as there are.
+    std::size_t RowsAway(std::size_t start, std::ptrdiff_t rows);
+
+    // How far into the row that starts at `rowStart` the offset `offset` stands.
+    double XIn(std::size_t rowStart, std::size_t offset) const;
+    // The offset in the row nearest to `x`: before a code whose middle is right of `x`.
+    std::size_t OffsetInRow(std::size_t rowStart, double x) const;
+    // Where End takes the caret on the row: its end, but before the blank that ends a row
+    // which wraps there.
+    std::size_t LastCaretPositionOfRow(std::size_t rowStart) const;
 
     // To be told after every change of the text; forgets the row starts it may have moved.
     void Edited(const TextDocument::Change& change) noexcept;

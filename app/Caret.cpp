@@ -1,0 +1,54 @@
+#include "Caret.h"
+
+void Caret::Move(Motion motion, bool select, std::ptrdiff_t pageRows) {
+    const bool acrossRows = motion == Motion::NextRow || motion == Motion::PreviousRow ||
+                            motion == Motion::NextPage || motion == Motion::PreviousPage;
+    if (!acrossRows) wantedX_ = -1;
+    const std::size_t target = Target(motion, select, pageRows);
+    document_.Select(select ? document_.Anchor() : target, target);
+}
+
+std::size_t Caret::Target(Motion motion, bool select, std::ptrdiff_t pageRows) {
+    const std::size_t caret = document_.Caret();
+    const bool collapse = !select && document_.HasSelection();
+    switch (motion) {
+        case Motion::NextCode:
+            if (collapse) return document_.SelectionEnd();
+            return std::min(caret + 1, document_.Size());
+        case Motion::PreviousCode:
+            if (collapse) return document_.SelectionStart();
+            return caret == 0 ? 0 : caret - 1;
+        case Motion::NextWord:
+            return document_.NextWordStart(caret);
+        case Motion::PreviousWord:
+            return document_.PreviousWordStart(caret);
+        case Motion::RowStart:
+            return rows_.RowStart(caret);
+        case Motion::RowEnd:
+            return rows_.LastCaretPositionOfRow(rows_.RowStart(caret));
+        case Motion::NextRow:
+            return AcrossRows(1);
+        case Motion::PreviousRow:
+            return AcrossRows(-1);
+        case Motion::NextPage:
+            return AcrossRows(pageRows);
+        case Motion::PreviousPage:
+            return AcrossRows(-pageRows);
+        case Motion::TextStart:
+            return 0;
+        case Motion::TextEnd:
+            return document_.Size();
+    }
+    return caret;
+}
+
+// Past the first or the last row, the caret goes to the text's start or end.
+std::size_t Caret::AcrossRows(std::ptrdiff_t rows) {
+    const std::size_t caret = document_.Caret();
+    const std::size_t row = rows_.RowStart(caret);
+    if (wantedX_ < 0) wantedX_ = rows_.XIn(row, caret);
+    const std::size_t target = rows_.RowsAway(row, rows);
+    if (target == row && rows > 0) return rows_.LastCaretPositionOfRow(row);
+    if (target == row && rows < 0) return row;
+    return rows_.OffsetInRow(target, wantedX_);
+}
