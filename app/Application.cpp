@@ -14,6 +14,8 @@
 #include <memory>
 #include <new>
 
+#include "MemoAccessible.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -81,6 +83,7 @@ TApplication::TApplication(int argc, char** argv) : QApplication(StartQt(argc), 
     // The resources live in a static library, which the linker leaves out unless asked for.
     Q_INIT_RESOURCE(converter);
     setWindowIcon(QIcon(u":/MAINICON"_s));
+    MemoAccessible::Install();
 }
 
 QString TApplication::TitleOf(const QString& programFile) {

@@ -76,8 +76,8 @@ TextDocument::TextDocument(std::bitset<256> wordCodes)
 
 std::size_t TextDocument::PieceAt(std::size_t offset) const {
     return static_cast<std::size_t>(
-        std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), offset) -
-        pieceStarts_.begin() - 1);
+        std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), offset) - pieceStarts_.begin() -
+        1);
 }
 
 char TextDocument::At(std::size_t offset) const {
@@ -179,7 +179,7 @@ std::size_t TextDocument::PreviousWordStart(std::size_t offset) const {
 
 // ---- Pieces ----
 
-std::vector<TextDocument::Piece> TextDocument::PiecesOf(std::size_t from, std::size_t to) const {
+std::vector<TextDocument::Piece> TextDocument::Pieces(std::size_t from, std::size_t to) const {
     std::vector<Piece> pieces;
     if (from >= to) return pieces;
     const std::size_t first = PieceAt(from);
@@ -273,8 +273,7 @@ void TextDocument::Tell(const Change& change) const noexcept {
     if (observer_) observer_->TextChanged(change);
 }
 
-void TextDocument::Replace(std::size_t from, std::size_t to, converter::Text codes,
-                           EditKind kind) {
+void TextDocument::Replace(std::size_t from, std::size_t to, converter::Text codes, EditKind kind) {
     to = std::min(to, size_);
     from = std::min(from, to);
     const std::size_t length = codes.size();
@@ -299,6 +298,14 @@ void TextDocument::Replace(std::size_t from, std::size_t to, converter::Text cod
         }
     }
     Apply(from, to, std::move(inserted), kind, from + length);
+}
+
+void TextDocument::ReplaceWith(std::size_t from, std::size_t to, std::vector<Piece> pieces) {
+    to = std::min(to, size_);
+    from = std::min(from, to);
+    std::erase_if(pieces, [](const Piece& piece) { return piece.length == 0; });
+    const std::size_t length = LengthOf(pieces);
+    Apply(from, to, std::move(pieces), EditKind::Other, from + length);
 }
 
 void TextDocument::Clear() {
@@ -332,7 +339,7 @@ void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> in
 
     // Everything that can fail comes first, so that a failure leaves all as it was.
     try {
-        std::vector<Piece> removed = PiecesOf(from, to);
+        std::vector<Piece> removed = Pieces(from, to);
         Prepare(inserted);
 
         // How the history takes the change: into the step before it, as a step of its own, or
@@ -348,8 +355,9 @@ void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> in
             record = Record::Join;
         } else if (typingContinues_ && last && last->kind == kind) {
             if (kind == EditKind::Typing && from == to && last->from + last->length == from &&
-                !(length > 0 && wordCodes_[static_cast<unsigned char>(inserted.front().Codes()[0])] &&
-                  from > 0 && !IsWordCode(from - 1))) {
+                !(length > 0 &&
+                  wordCodes_[static_cast<unsigned char>(inserted.front().Codes()[0])] && from > 0 &&
+                  !IsWordCode(from - 1))) {
                 record = Record::Join;
             } else if (kind == EditKind::Backspace && length == 0 && to == last->from &&
                        last->length == 0) {
@@ -426,7 +434,7 @@ bool TextDocument::CanUndo() const { return undone_ < history_.size(); }
 bool TextDocument::CanRedo() const { return undone_ > 0; }
 
 void TextDocument::SwapStep(Step& step) {
-    std::vector<Piece> current = PiecesOf(step.from, step.from + step.length);
+    std::vector<Piece> current = Pieces(step.from, step.from + step.length);
     Prepare(step.swapped);
 
     const std::size_t linesBefore = LineCount();
@@ -435,10 +443,10 @@ void TextDocument::SwapStep(Step& step) {
     caret_ = anchor_ = step.from + length;
     typingContinues_ = false;
     openGroup_ = OpenGroup::None;
-    const Change change{step.from, step.length, length,
-                        static_cast<std::ptrdiff_t>(LineCount()) -
-                            static_cast<std::ptrdiff_t>(linesBefore),
-                        &current};
+    const Change change{
+        step.from, step.length, length,
+        static_cast<std::ptrdiff_t>(LineCount()) - static_cast<std::ptrdiff_t>(linesBefore),
+        &current};
     Tell(change);
     undoMemory_ = undoMemory_ - length + step.length;
     step.length = length;

@@ -112,11 +112,17 @@ public:
     // The start of this run, or of the one before, passing blanks; a line break stops it.
     std::size_t PreviousWordStart(std::size_t offset) const;
 
+    // The pieces that hold the codes from `from` to `to`: a copy of them that costs nothing,
+    // since buffers never change, and stays as it is whatever the text does next.
+    std::vector<Piece> Pieces(std::size_t from, std::size_t to) const;
+
     // ---- Changes ----
     // Puts `codes` (line breaks as CRs) in place of the codes from `from` to `to`, and leaves
     // the caret after them.  Replace(0, 0, "ab\rc") on an empty text makes lines "ab" and "c"
     void Replace(std::size_t from, std::size_t to, converter::Text codes,
                  EditKind kind = EditKind::Other);
+    // The same with codes that are already pieces, such as another area's.
+    void ReplaceWith(std::size_t from, std::size_t to, std::vector<Piece> pieces);
     // Empties the text, and opens an undo group that the next Append joins.
     void Clear();
     // Appends `codes` and a line break without copying them (CR LF, lone CRs and lone LFs in
@@ -145,8 +151,6 @@ private:
     enum class OpenGroup { None, AfterEmptyText, Kept, Forgotten };
 
     std::size_t PieceAt(std::size_t offset) const;
-    // Copies of the pieces that hold the codes from `from` to `to`, cut to them.
-    std::vector<Piece> PiecesOf(std::size_t from, std::size_t to) const;
     // Puts `pieces` in place of the codes from `from` to `to`. Needs the room of Prepare.
     void Swap(std::size_t from, std::size_t to, const std::vector<Piece>& pieces) noexcept;
     // Makes the room that a Swap of `pieces` in needs, for pieces and line starts.

@@ -1,0 +1,500 @@
+#include "MemoControl.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "CodePage.h"
+#include "Memo.h"
+
+namespace {
+
+// Bigger drags are refused: the X server takes no single transfer of many megabytes.
+constexpr std::size_t kLargestDrag = std::size_t{1} << 20;
+
+constexpr int kDragScrollInterval = 50;
+
+const QString kPlainText = QStringLiteral("text/plain");
+
+// The keys that move the caret, each without and with selecting.
+struct MotionKey {
+    QKeySequence::StandardKey plain;
+    QKeySequence::StandardKey selecting;
+    Motion motion;
+};
+const MotionKey kMotionKeys[] = {
+    {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Motion::NextCode},
+    {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Motion::PreviousCode},
+    {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, Motion::NextWord},
+    {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, Motion::PreviousWord},
+    {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, Motion::RowStart},
+    {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, Motion::RowEnd},
+    {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, Motion::NextRow},
+    {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, Motion::PreviousRow},
+    {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, Motion::NextPage},
+    {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, Motion::PreviousPage},
+    {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, Motion::TextStart},
+    {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Motion::TextEnd},
+};
+
+// The keys of the area's commands.
+struct CommandKey {
+    QKeySequence::StandardKey key;
+    void (MemoControl::*command)();
+};
+
+// The texts of the context menu: Qt's own, so that they follow the desktop's language.
+QString MenuText(const char* text) {
+    return QCoreApplication::translate("QWidgetTextControl", text);
+}
+
+// Only text is text: a list of files, though it also offers their names as text, inserts
+// nothing.
+bool HoldsText(const QMimeData* data) { return data && data->hasText() && !data->hasUrls(); }
+
+// A selection handed to the clipboard, a drag or the primary selection: the pieces of the
+// area's text, which cost nothing to keep, turned into characters only when another program
+// asks for them, in the form it asks for.
+class CodesMimeData : public QMimeData {
+public:
+    explicit CodesMimeData(std::vector<TextDocument::Piece> pieces) : pieces_(std::move(pieces)) {}
+
+    const std::vector<TextDocument::Piece>& Pieces() const { return pieces_; }
+
+    QStringList formats() const override { return {kPlainText}; }
+    bool hasFormat(const QString& mimeType) const override { return mimeType == kPlainText; }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        if (mimeType != kPlainText) return {};
+        if (type.id() == QMetaType::QByteArray) {
+            QByteArray utf8;
+            for (const TextDocument::Piece& piece : pieces_)
+                utf8 += codepage::FromCodes(piece.Codes()).toUtf8();
+            return utf8;
+        }
+        QString characters;
+        for (const TextDocument::Piece& piece : pieces_)
+            characters += codepage::FromCodes(piece.Codes());
+        return characters;
+    }
+
+private:
+    std::vector<TextDocument::Piece> pieces_;
+};
+
+}  // namespace
+
+MemoControl::MemoControl(TMemo& memo)
+    : QObject(&memo), memo_(memo), caret_(memo.Document(), memo.RowsOfText()) {}
+
+TextDocument& MemoControl::Document() const { return memo_.Document(); }
+
+// ---- Keys ----
+
+bool MemoControl::TakesShortcut(const QKeyEvent* key) const {
+    return key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
+           key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Undo) ||
+           key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll) ||
+           (!key->text().isEmpty() && !(key->modifiers() & Qt::ControlModifier));
+}
+
+void MemoControl::KeyPress(QKeyEvent* event) {
+    for (const MotionKey& key : kMotionKeys) {
+        if (event->matches(key.plain) || event->matches(key.selecting)) {
+            return Move(key.motion, event->matches(key.selecting));
+        }
+    }
+    static const CommandKey kCommandKeys[] = {
+        {QKeySequence::Undo, &MemoControl::Undo},
+        {QKeySequence::Redo, &MemoControl::Redo},
+        {QKeySequence::SelectAll, &MemoControl::SelectAll},
+        {QKeySequence::Copy, &MemoControl::Copy},
+        {QKeySequence::Cut, &MemoControl::Cut},
+        {QKeySequence::Paste, &MemoControl::Paste},
+        {QKeySequence::DeleteStartOfWord, &MemoControl::DeleteWordBackward},
+        {QKeySequence::DeleteEndOfWord, &MemoControl::DeleteWordForward},
+        {QKeySequence::InsertLineSeparator, &MemoControl::BreakLine},
+        {QKeySequence::InsertParagraphSeparator, &MemoControl::BreakLine},
+        {QKeySequence::Backspace, &MemoControl::Backspace},
+        {QKeySequence::Delete, &MemoControl::DeleteForward},
+    };
+    for (const CommandKey& key : kCommandKeys) {
+        if (event->matches(key.key)) return (this->*key.command)();
+    }
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    // Redo has a key of its own on every desktop.
+    if (control && (event->key() == Qt::Key_Y ||
+                    (event->key() == Qt::Key_Z && event->modifiers() & Qt::ShiftModifier))) {
+        return Redo();
+    }
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return BreakLine();
+        case Qt::Key_Backspace:
+            return Backspace();
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return event->ignore();
+        default:
+            break;
+    }
+    const QString typed = event->text();
+    const bool altGr = control && event->modifiers() & Qt::AltModifier;
+    if (!typed.isEmpty() && (!control || altGr) && !(event->modifiers() & Qt::MetaModifier)) {
+        return InsertText(typed);
+    }
+    event->ignore();
+}
+
+void MemoControl::Move(Motion motion, bool select) {
+    const std::ptrdiff_t page = std::max(1, memo_.VisibleRows() - 1);
+    if (motion == Motion::NextPage || motion == Motion::PreviousPage) {
+        // A page moves the text in sight with the caret.
+        memo_.ScrollRows(motion == Motion::NextPage ? page : -page);
+    }
+    caret_.Move(motion, select, page);
+    if (select) OfferPrimarySelection();
+}
+
+void MemoControl::InsertText(QStringView characters) {
+    TextDocument& document = Document();
+    converter::Text codes = codepage::ToCodes(characters);
+    const bool typing = !document.HasSelection() && codes.size() == 1;
+    caret_.Forget();
+    document.Replace(document.SelectionStart(), document.SelectionEnd(), std::move(codes),
+                     typing ? TextDocument::EditKind::Typing : TextDocument::EditKind::Other);
+}
+
+void MemoControl::BreakLine() {
+    caret_.Forget();
+    Document().Replace(Document().SelectionStart(), Document().SelectionEnd(),
+                       converter::Text(1, converter::CR));
+}
+
+void MemoControl::Backspace() {
+    TextDocument& document = Document();
+    caret_.Forget();
+    if (document.HasSelection()) return DeleteSelection();
+    const std::size_t caret = document.Caret();
+    if (caret > 0) document.Replace(caret - 1, caret, {}, TextDocument::EditKind::Backspace);
+}
+
+void MemoControl::DeleteForward() {
+    TextDocument& document = Document();
+    caret_.Forget();
+    if (document.HasSelection()) return DeleteSelection();
+    const std::size_t caret = document.Caret();
+    if (caret < document.Size()) {
+        document.Replace(caret, caret + 1, {}, TextDocument::EditKind::DeleteForward);
+    }
+}
+
+void MemoControl::DeleteSelection() {
+    TextDocument& document = Document();
+    caret_.Forget();
+    if (document.HasSelection())
+        document.Replace(document.SelectionStart(), document.SelectionEnd(), {});
+}
+
+void MemoControl::DeleteWordBackward() {
+    TextDocument& document = Document();
+    if (document.HasSelection()) return DeleteSelection();
+    document.Replace(document.PreviousWordStart(document.Caret()), document.Caret(), {});
+}
+
+void MemoControl::DeleteWordForward() {
+    TextDocument& document = Document();
+    if (document.HasSelection()) return DeleteSelection();
+    document.Replace(document.Caret(), document.NextWordStart(document.Caret()), {});
+}
+
+void MemoControl::Undo() {
+    caret_.Forget();
+    Document().Undo();
+}
+
+void MemoControl::Redo() {
+    caret_.Forget();
+    Document().Redo();
+}
+
+void MemoControl::SelectAll() {
+    caret_.Forget();
+    Document().Select(0, Document().Size());
+    OfferPrimarySelection();
+}
+
+// ---- Input methods ----
+
+void MemoControl::InputMethod(QInputMethodEvent* event) {
+    TextDocument& document = Document();
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        std::size_t from = document.SelectionStart();
+        std::size_t to = document.SelectionEnd();
+        if (event->replacementLength() > 0) {
+            from = static_cast<std::size_t>(std::clamp<qsizetype>(
+                static_cast<qsizetype>(document.Caret()) + event->replacementStart(), 0,
+                static_cast<qsizetype>(document.Size())));
+            to = std::min(from + static_cast<std::size_t>(event->replacementLength()),
+                          document.Size());
+        }
+        caret_.Forget();
+        document.Replace(from, to, codepage::ToCodes(event->commitString()));
+    }
+    memo_.SetPreedit(event->preeditString());
+    event->accept();
+}
+
+QVariant MemoControl::InputMethodQuery(Qt::InputMethodQuery query) const {
+    const TextDocument& document = Document();
+    const std::size_t caret = document.Caret();
+    const std::size_t line = document.LineOf(caret);
+    const std::size_t lineStart = document.LineStart(line);
+    switch (query) {
+        case Qt::ImEnabled:
+            return true;
+        case Qt::ImCursorRectangle: {
+            QRect rectangle = memo_.CaretRectAt(caret);
+            rectangle.translate(memo_.viewport()->pos());
+            return rectangle;
+        }
+        case Qt::ImFont:
+            return memo_.font();
+        case Qt::ImCursorPosition:
+            return static_cast<int>(caret - lineStart);
+        case Qt::ImAnchorPosition:
+            return static_cast<int>(
+                std::clamp(document.Anchor(), lineStart, document.LineEnd(line)) - lineStart);
+        case Qt::ImSurroundingText:
+            return memo_.Text(lineStart, document.LineEnd(line));
+        case Qt::ImCurrentSelection:
+            return memo_.SelectedText();
+        case Qt::ImHints:
+            return static_cast<int>(Qt::ImhMultiLine);
+        default:
+            return {};
+    }
+}
+
+// ---- The clipboard and the primary selection ----
+
+QMimeData* MemoControl::SelectionData() const {
+    return new CodesMimeData(
+        Document().Pieces(Document().SelectionStart(), Document().SelectionEnd()));
+}
+
+void MemoControl::Copy() {
+    if (Document().HasSelection()) QApplication::clipboard()->setMimeData(SelectionData());
+}
+
+void MemoControl::Cut() {
+    Copy();
+    DeleteSelection();
+}
+
+void MemoControl::Paste() { PasteFrom(QClipboard::Clipboard, std::nullopt); }
+
+void MemoControl::OfferPrimarySelection() {
+    if (Document().HasSelection() && QApplication::clipboard()->supportsSelection()) {
+        QApplication::clipboard()->setMimeData(SelectionData(), QClipboard::Selection);
+    }
+}
+
+// Whatever the clipboard or the selection holds, no owner and no text included, the area
+// inserts its text or nothing.
+void MemoControl::PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at) {
+    InsertMimeData(QApplication::clipboard()->mimeData(mode), at);
+}
+
+void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_t> at) {
+    if (!HoldsText(data)) return;
+    TextDocument& document = Document();
+    const std::size_t from = at.value_or(document.SelectionStart());
+    const std::size_t to = at ? *at : document.SelectionEnd();
+    caret_.Forget();
+    // An area's own codes come over as they are, without a trip through characters.
+    if (const auto* codes = dynamic_cast<const CodesMimeData*>(data)) {
+        return document.ReplaceWith(from, to, codes->Pieces());
+    }
+    const QString characters = data->text();
+    if (characters.isEmpty()) return;
+    document.Replace(from, to, codepage::ToCodes(characters));
+}
+
+// ---- The mouse ----
+
+bool MemoControl::MousePress(QMouseEvent* event) {
+    TextDocument& document = Document();
+    const std::size_t at = memo_.OffsetAt(event->position().toPoint());
+    if (event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+        // The primary selection goes where the click is, and never over the area's own
+        // selection.
+        PasteFrom(QClipboard::Selection, at);
+        return true;
+    }
+    if (event->button() != Qt::LeftButton) return false;
+    pressPoint_ = event->position().toPoint();
+    caret_.Forget();
+    if (tripleClickTimer_.isActive() &&
+        (pressPoint_ - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+        tripleClickTimer_.stop();
+        const std::size_t line = document.LineOf(at);
+        document.Select(document.LineStart(line), document.LineEnd(line));
+        OfferPrimarySelection();
+        return true;
+    }
+    mayDrag_ = document.HasSelection() && at >= document.SelectionStart() &&
+               at < document.SelectionEnd() && !event->modifiers().testFlag(Qt::ShiftModifier);
+    if (mayDrag_) return true;
+    selectingByMouse_ = true;
+    const bool extend = event->modifiers().testFlag(Qt::ShiftModifier);
+    document.Select(extend ? document.Anchor() : at, at);
+    return true;
+}
+
+void MemoControl::MouseMove(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    TextDocument& document = Document();
+    const QPoint point = event->position().toPoint();
+    if (mayDrag_) {
+        if ((point - pressPoint_).manhattanLength() < QApplication::startDragDistance()) return;
+        mayDrag_ = false;
+        if (document.SelectionEnd() - document.SelectionStart() <= kLargestDrag) {
+            StartDrag();
+            return;
+        }
+        // Too big to drag: the press starts a selection instead.
+        selectingByMouse_ = true;
+        document.Select(memo_.OffsetAt(pressPoint_), memo_.OffsetAt(pressPoint_));
+    }
+    if (!selectingByMouse_) return;
+    if (memo_.viewport()->rect().contains(point)) {
+        dragScrollTimer_.stop();
+        document.Select(document.Anchor(), memo_.OffsetAt(point));
+    } else if (!dragScrollTimer_.isActive()) {
+        dragScrollTimer_.start(kDragScrollInterval, this);
+    }
+}
+
+void MemoControl::MouseRelease(QMouseEvent* event) {
+    dragScrollTimer_.stop();
+    if (mayDrag_) {
+        const std::size_t at = memo_.OffsetAt(event->position().toPoint());
+        Document().Select(at, at);
+    }
+    mayDrag_ = false;
+    if (selectingByMouse_) OfferPrimarySelection();
+    selectingByMouse_ = false;
+}
+
+void MemoControl::MouseDoubleClick(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    TextDocument& document = Document();
+    const std::size_t at = memo_.OffsetAt(event->position().toPoint());
+    std::size_t end = document.WordEnd(at);
+    const std::size_t start = document.WordStart(end == at ? at : at + 1);
+    if (end == at && at > 0) end = document.WordEnd(document.WordStart(at));
+    document.Select(std::min(start, at), std::max(end, at));
+    tripleClickPoint_ = event->position().toPoint();
+    tripleClickTimer_.start(QApplication::doubleClickInterval(), this);
+    OfferPrimarySelection();
+}
+
+// The further the pointer is past the viewport's edge, the more rows each tick scrolls, so that
+// a selection can reach far in a big text and still be placed exactly near the edge.
+void MemoControl::ScrollWhileSelecting() {
+    const QPoint point = memo_.viewport()->mapFromGlobal(QCursor::pos());
+    const int height = memo_.viewport()->height();
+    const int rowHeight = std::max(1, memo_.fontMetrics().lineSpacing());
+    if (point.y() < 0) memo_.ScrollRows(-(1 + -point.y() / rowHeight));
+    if (point.y() > height) memo_.ScrollRows(1 + (point.y() - height) / rowHeight);
+    Document().Select(Document().Anchor(), memo_.OffsetAt(point));
+}
+
+void MemoControl::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == dragScrollTimer_.timerId()) {
+        ScrollWhileSelecting();
+    } else if (event->timerId() == tripleClickTimer_.timerId()) {
+        tripleClickTimer_.stop();
+    }
+}
+
+// ---- Dragging and dropping ----
+
+void MemoControl::StartDrag() {
+    TextDocument& document = Document();
+    const std::size_t from = document.SelectionStart();
+    const std::size_t to = document.SelectionEnd();
+    auto* drag = new QDrag(&memo_);
+    drag->setMimeData(SelectionData());
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // A move into another program, or into the other area, takes the codes away from here; a
+    // move inside this area has done so already.
+    if (action == Qt::MoveAction && drag->target() != memo_.viewport() && to <= document.Size()) {
+        document.Replace(from, to, {});
+    }
+}
+
+void MemoControl::DragEnter(QDragEnterEvent* event) {
+    if (HoldsText(event->mimeData())) event->acceptProposedAction();
+}
+
+void MemoControl::DragMove(QDragMoveEvent* event) {
+    if (!HoldsText(event->mimeData())) return event->ignore();
+    memo_.SetDropCaret(memo_.OffsetAt(event->position().toPoint()));
+    event->acceptProposedAction();
+}
+
+void MemoControl::DragLeave() { memo_.SetDropCaret(std::nullopt); }
+
+void MemoControl::Drop(QDropEvent* event) {
+    memo_.SetDropCaret(std::nullopt);
+    if (!HoldsText(event->mimeData())) return event->ignore();
+    TextDocument& document = Document();
+    std::size_t at = memo_.OffsetAt(event->position().toPoint());
+    if (event->source() == &memo_ && event->dropAction() == Qt::MoveAction) {
+        // Moving inside the area: the dragged codes leave first; dropped onto themselves, they
+        // stay where they are.
+        const std::size_t from = document.SelectionStart();
+        const std::size_t to = document.SelectionEnd();
+        if (at >= from && at <= to) return event->ignore();
+        document.Replace(from, to, {});
+        if (at > to) at -= to - from;
+    }
+    const std::size_t sizeBefore = document.Size();
+    InsertMimeData(event->mimeData(), at);
+    if (document.Size() == sizeBefore) return event->ignore();
+    event->acceptProposedAction();
+    memo_.setFocus();
+}
+
+// ---- The context menu ----
+
+void MemoControl::ContextMenu(QContextMenuEvent* event) {
+    QMenu menu(&memo_);
+    const bool selected = Document().HasSelection();
+    const auto add = [&](const char* text, QKeySequence::StandardKey key, bool enabled,
+                         void (MemoControl::*act)()) {
+        QAction* action = menu.addAction(MenuText(text), this, act);
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+    };
+    add("&Undo", QKeySequence::Undo, Document().CanUndo(), &MemoControl::Undo);
+    add("&Redo", QKeySequence::Redo, Document().CanRedo(), &MemoControl::Redo);
+    menu.addSeparator();
+    add("Cu&t", QKeySequence::Cut, selected, &MemoControl::Cut);
+    add("&Copy", QKeySequence::Copy, selected, &MemoControl::Copy);
+    add("&Paste", QKeySequence::Paste, HoldsText(QApplication::clipboard()->mimeData()),
+        &MemoControl::Paste);
+    add("Delete", QKeySequence::UnknownKey, selected, &MemoControl::DeleteSelection);
+    menu.addSeparator();
+    add("Select All", QKeySequence::SelectAll, Document().Size() > 0, &MemoControl::SelectAll);
+    menu.exec(event->globalPos());
+}

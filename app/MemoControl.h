@@ -1,0 +1,96 @@
+// What a text area does with its input: keys through a table of bindings, the mouse, the
+// clipboard and the X11 primary selection, dragging and dropping, input methods and the context
+// menu. Each turns into a change or a selection of the area's document, which the area's view
+// follows.
+
+#ifndef CONVERTER_MEMOCONTROL_H
+#define CONVERTER_MEMOCONTROL_H
+
+#include <QBasicTimer>
+#include <QClipboard>
+#include <QObject>
+#include <QPoint>
+#include <QVariant>
+#include <cstddef>
+#include <optional>
+
+#include "Caret.h"
+
+class QContextMenuEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QInputMethodEvent;
+class QKeyEvent;
+class QMimeData;
+class QMouseEvent;
+class TMemo;
+class TextDocument;
+
+class MemoControl : public QObject {
+    Q_OBJECT
+
+public:
+    explicit MemoControl(TMemo& memo);
+
+    // Whether the area acts on `key` itself, even where a shortcut of the window would take it.
+    bool TakesShortcut(const QKeyEvent* key) const;
+    void KeyPress(QKeyEvent* event);
+    void InputMethod(QInputMethodEvent* event);
+    // An answer for the input method, or none where the area has nothing of its own to say.
+    QVariant InputMethodQuery(Qt::InputMethodQuery query) const;
+    // False where the area leaves the press to the scroll area.
+    bool MousePress(QMouseEvent* event);
+    void MouseMove(QMouseEvent* event);
+    void MouseRelease(QMouseEvent* event);
+    void MouseDoubleClick(QMouseEvent* event);
+    void ContextMenu(QContextMenuEvent* event);
+    void DragEnter(QDragEnterEvent* event);
+    void DragMove(QDragMoveEvent* event);
+    void DragLeave();
+    void Drop(QDropEvent* event);
+
+    // Typing `characters`: they replace the selection, through the code page.
+    void InsertText(QStringView characters);
+    void Copy();
+    void Cut();
+    void Paste();
+    void DeleteSelection();
+    void SelectAll();
+    // Up and Down start again from where the caret is.
+    void ForgetColumn() { caret_.Forget(); }
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    TextDocument& Document() const;
+    void Move(Motion motion, bool select);
+    void Backspace();
+    void DeleteForward();
+    void DeleteWordBackward();
+    void DeleteWordForward();
+    void BreakLine();
+    void Undo();
+    void Redo();
+    // Inserts the text of `data`, if it holds any, at `at`, or over the selection where `at`
+    // is none.
+    void InsertMimeData(const QMimeData* data, std::optional<std::size_t> at);
+    void PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at);
+    // The selection as the clipboard, a drag and the primary selection take it.
+    QMimeData* SelectionData() const;
+    void OfferPrimarySelection();
+    void StartDrag();
+    void ScrollWhileSelecting();
+
+    TMemo& memo_;
+    Caret caret_;
+    QBasicTimer dragScrollTimer_;
+    QBasicTimer tripleClickTimer_;
+    QPoint tripleClickPoint_;
+    QPoint pressPoint_;
+    bool selectingByMouse_ = false;
+    bool mayDrag_ = false;
+};
+
+#endif  // CONVERTER_MEMOCONTROL_H
