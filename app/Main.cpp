@@ -57,19 +57,23 @@ TForm1::TForm1(QWidget* parent)
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
 }
 
-void TForm1::ShowConversion(converter::Conversion convert) {
-    converter::ConversionResult result = convert(Memo1->Lines().All());
-    if (!result) return;
+void TForm1::ShowConversion(converter::Conversion convert, Result result) {
+    converter::ConversionResult shown = convert(Memo1->Lines().All());
+    if (!shown) return;
     Memo2->Clear();
-    Memo2->Lines().Add(std::move(*result));
+    if (result == Result::Notation) {
+        Memo2->Lines().AddWithoutLineBreaks(std::move(*shown));
+    } else {
+        Memo2->Lines().Add(std::move(*shown));
+    }
 }
 
-void TForm1::Button1Click() { ShowConversion(converter::TextToBinary); }
-void TForm1::Button2Click() { ShowConversion(converter::BinaryToText); }
-void TForm1::Button3Click() { ShowConversion(converter::HexToText); }
-void TForm1::Button4Click() { ShowConversion(converter::TextToHex); }
-void TForm1::Button5Click() { ShowConversion(converter::TextToNonsens); }
-void TForm1::Button6Click() { ShowConversion(converter::NonsensToText); }
+void TForm1::Button1Click() { ShowConversion(converter::TextToBinary, Result::Notation); }
+void TForm1::Button2Click() { ShowConversion(converter::BinaryToText, Result::Text); }
+void TForm1::Button3Click() { ShowConversion(converter::HexToText, Result::Text); }
+void TForm1::Button4Click() { ShowConversion(converter::TextToHex, Result::Notation); }
+void TForm1::Button5Click() { ShowConversion(converter::TextToNonsens, Result::Notation); }
+void TForm1::Button6Click() { ShowConversion(converter::NonsensToText, Result::Text); }
 
 void TForm1::Button7Click() {
     Memo1->Clear();

@@ -27,9 +27,13 @@ private slots:
     void Button6Click();
 
 private:
+    // What a conversion gives: a notation, digits, symbols and spaces that hold no line break,
+    // or a text read back from one, which may hold any code.
+    enum class Result { Notation, Text };
+
     // Runs `convert` on the input area's lines and shows its result, if it gives one, in place
     // of whatever the output area holds.
-    void ShowConversion(converter::Conversion convert);
+    void ShowConversion(converter::Conversion convert, Result result);
 };
 
 // The one window of the program, from the moment it is built.

@@ -120,6 +120,64 @@ QString MemoAccessible::attributes(int offset, int* startOffset, int* endOffset)
     return {};
 }
 
+std::pair<std::size_t, std::size_t> MemoAccessible::SegmentAt(
+    std::size_t offset, QAccessible::TextBoundaryType boundary) const {
+    TMemo* memo = Memo();
+    const TextDocument& document = memo->Document();
+    const std::size_t size = document.Size();
+    if (offset >= size) return {size, size};
+    // A stretch that a line break ends takes the line break with it.
+    const auto withLineBreak = [&](std::size_t end) {
+        return end < size && document.At(end) == converter::CR ? end + 1 : end;
+    };
+    switch (boundary) {
+        case QAccessible::CharBoundary:
+            return {offset, offset + 1};
+        case QAccessible::WordBoundary: {
+            if (document.At(offset) == converter::CR) return {offset, offset + 1};
+            return {document.WordStart(offset + 1), document.WordEnd(offset)};
+        }
+        case QAccessible::LineBoundary: {
+            Rows& rows = memo->RowsOfText();
+            const std::size_t start = rows.RowStart(offset);
+            return {start, withLineBreak(rows.RowEnd(start))};
+        }
+        case QAccessible::SentenceBoundary:
+        case QAccessible::ParagraphBoundary: {
+            const std::size_t line = document.LineOf(offset);
+            return {document.LineStart(line), withLineBreak(document.LineEnd(line))};
+        }
+        case QAccessible::NoBoundary:
+            break;
+    }
+    return {0, size};
+}
+
+QString MemoAccessible::Segment(std::pair<std::size_t, std::size_t> segment, int* startOffset,
+                                int* endOffset) const {
+    *startOffset = AsOffset(segment.first);
+    *endOffset = AsOffset(segment.second);
+    return Memo()->Text(segment.first, segment.second);
+}
+
+QString MemoAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                     int* startOffset, int* endOffset) const {
+    return Segment(SegmentAt(Clamped(offset), boundary), startOffset, endOffset);
+}
+
+QString MemoAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                         int* startOffset, int* endOffset) const {
+    const std::size_t start = SegmentAt(Clamped(offset), boundary).first;
+    if (start == 0) return Segment({0, 0}, startOffset, endOffset);
+    return Segment(SegmentAt(start - 1, boundary), startOffset, endOffset);
+}
+
+QString MemoAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                        int* startOffset, int* endOffset) const {
+    const std::size_t end = SegmentAt(Clamped(offset), boundary).second;
+    return Segment(SegmentAt(end, boundary), startOffset, endOffset);
+}
+
 void MemoAccessible::deleteText(int startOffset, int endOffset) {
     replaceText(startOffset, endOffset, QString());
 }

@@ -6,6 +6,8 @@
 #define CONVERTER_MEMOACCESSIBLE_H
 
 #include <QAccessibleWidget>
+#include <cstddef>
+#include <utility>
 
 class TMemo;
 
@@ -36,6 +38,14 @@ public:
     int offsetAtPoint(const QPoint& point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
+    // By code, by word, by row as the area shows it ("line"), by line as typed ("paragraph",
+    // and "sentence"), each worked out around the offset without reading the rest of the text.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                         int* endOffset) const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary,
+                             int* startOffset, int* endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                            int* endOffset) const override;
 
     // Editable text
     void deleteText(int startOffset, int endOffset) override;
@@ -46,6 +56,11 @@ private:
     TMemo* Memo() const;
     // `offset` within the text, as the area counts.
     std::size_t Clamped(int offset) const;
+    // The stretch of text of kind `boundary` that the code at `offset` stands in.
+    std::pair<std::size_t, std::size_t> SegmentAt(std::size_t offset,
+                                                  QAccessible::TextBoundaryType boundary) const;
+    QString Segment(std::pair<std::size_t, std::size_t> segment, int* startOffset,
+                    int* endOffset) const;
 };
 
 #endif  // CONVERTER_MEMOACCESSIBLE_H
