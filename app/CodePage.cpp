@@ -99,6 +99,41 @@ QString FromCodes(std::string_view codes) {
     return characters;
 }
 
+QByteArray ToUtf8(std::string_view codes) {
+    static const std::array<std::array<char, 4>, 256> kUtf8 = [] {
+        std::array<std::array<char, 4>, 256> table{};  // the bytes, then their count
+        for (int code = 0; code < 256; ++code) {
+            const char16_t unit = code == '\r' ? u'\n' : kCharacters[code];
+            std::array<char, 4>& bytes = table[code];
+            if (unit < 0x80) {
+                bytes = {static_cast<char>(unit), 0, 0, 1};
+            } else if (unit < 0x800) {
+                bytes = {static_cast<char>(0xC0 | (unit >> 6)),
+                         static_cast<char>(0x80 | (unit & 0x3F)), 0, 2};
+            } else {
+                bytes = {static_cast<char>(0xE0 | (unit >> 12)),
+                         static_cast<char>(0x80 | ((unit >> 6) & 0x3F)),
+                         static_cast<char>(0x80 | (unit & 0x3F)), 3};
+            }
+        }
+        return table;
+    }();
+    qsizetype size = 0;
+    for (const char code : codes)
+        size += kUtf8[static_cast<unsigned char>(code)][3];
+    QByteArray utf8(size, Qt::Uninitialized);
+    char* out = utf8.data();
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const std::array<char, 4>& bytes = kUtf8[static_cast<unsigned char>(codes[i])];
+        // A CR LF pair is one line break, as FromCodes gives it.
+        if (codes[i] == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n') ++i;
+        for (int b = 0; b < bytes[3]; ++b)
+            *out++ = bytes[static_cast<std::size_t>(b)];
+    }
+    utf8.truncate(out - utf8.data());
+    return utf8;
+}
+
 QChar CharacterOf(unsigned char code) { return kCharacters[code]; }
 
 QStringView ControlName(unsigned char code) {

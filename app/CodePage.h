@@ -10,6 +10,7 @@
 #ifndef CONVERTER_CODEPAGE_H
 #define CONVERTER_CODEPAGE_H
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <string_view>
@@ -26,6 +27,10 @@ converter::Text ToCodes(QStringView characters);
 // The characters that show `codes`. A CR LF pair, a lone CR and a lone LF each become one "\n".
 //   FromCodes("A\0\r\nB") == u"A␀\nB"
 QString FromCodes(std::string_view codes);
+
+// The same characters in UTF-8, the form the X clipboard sends, made without a string of
+// characters in between.  ToUtf8("A\x80\r") == "A\xE2\x82\xAC\n"
+QByteArray ToUtf8(std::string_view codes);
 
 // The character that shows `code`.  CharacterOf(0x80) == u'€';  CharacterOf(0) == u'␀'
 QChar CharacterOf(unsigned char code);

@@ -72,9 +72,10 @@ protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
         if (mimeType != kPlainText) return {};
         if (type.id() == QMetaType::QByteArray) {
+            if (pieces_.size() == 1) return codepage::ToUtf8(pieces_.front().Codes());
             QByteArray utf8;
             for (const TextDocument::Piece& piece : pieces_)
-                utf8 += codepage::FromCodes(piece.Codes()).toUtf8();
+                utf8 += codepage::ToUtf8(piece.Codes());
             return utf8;
         }
         QString characters;

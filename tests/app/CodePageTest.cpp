@@ -67,6 +67,8 @@ private slots:
         QFETCH(QByteArray, codes);
         QFETCH(QString, characters);
         QCOMPARE(codepage::FromCodes(codes.toStdString()), characters);
+        // The clipboard's form of the same characters.
+        QCOMPARE(codepage::ToUtf8(codes.toStdString()), characters.toUtf8());
     }
 
     // Every code but the line breaks reads back as itself from the character that shows it.
@@ -77,6 +79,7 @@ private slots:
             const QString shown = codepage::FromCodes(codes);
             QCOMPARE(shown.size(), 1);
             QCOMPARE(codepage::ToCodes(shown), codes);
+            QCOMPARE(codepage::ToUtf8(codes), shown.toUtf8());
         }
     }
 };
