@@ -25,6 +25,9 @@ constexpr std::size_t kExactScrollRange = std::size_t{1} << 20;
 // where it wants it.
 constexpr std::size_t kToldText = std::size_t{1} << 20;
 
+// The codes of long lines settled each time the event loop is idle: a few milliseconds' work.
+constexpr std::size_t kSettledAtOnce = std::size_t{4} << 20;
+
 // The codes that words are made of: letters, digits and "_".
 std::bitset<256> WordCodes() {
     std::bitset<256> codes;
@@ -428,6 +431,7 @@ void TMemo::paintEvent(QPaintEvent*) {
 
     if (hasFocus() && caretShown_) painter.fillRect(CaretRectAt(caret), colours.text());
     if (dropCaret_) painter.fillRect(CaretRectAt(*dropCaret_), colours.text());
+    if (rows_.Unsettled() && !settleTimer_.isActive()) settleTimer_.start(0, this);
 }
 
 // ---- The caret ----
@@ -446,6 +450,10 @@ void TMemo::timerEvent(QTimerEvent* event) {
     if (event->timerId() == blinkTimer_.timerId()) {
         caretShown_ = !caretShown_;
         viewport()->update(CaretRectAt(document_.Caret()));
+    } else if (event->timerId() == settleTimer_.timerId()) {
+        if (!rows_.Settle(kSettledAtOnce)) settleTimer_.stop();
+        // The rows in sight may start elsewhere once they are settled.
+        SetTop(rows_.RowStart(top_));
     }
     QAbstractScrollArea::timerEvent(event);
 }

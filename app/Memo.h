@@ -172,6 +172,8 @@ private:
 
     bool caretShown_ = false;
     QBasicTimer blinkTimer_;
+    // Runs whenever the event loop is idle while a long line's rows are not all settled.
+    QBasicTimer settleTimer_;
     QString preedit_;
     std::optional<std::size_t> dropCaret_;
 };

@@ -16,6 +16,10 @@ constexpr std::size_t kRowsPerMark = 32;
 constexpr std::size_t kLinesMarked = 4;
 constexpr double kFixedPerPixel = 64;
 constexpr std::size_t kBlock = 16;
+// How far a long line is settled as soon as it is asked for, and how far apart the rows past the
+// settled part start afresh: a few milliseconds of wrapping at most for any row.
+constexpr std::size_t kFirstSettled = std::size_t{4} << 20;
+constexpr std::size_t kFreshStart = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -34,7 +38,7 @@ void Rows::SetMetrics(const Metrics& metrics) {
 // that fit on the row whole, and one code at a time where a block may not. It adds integers, the
 // advances being whole 1/64 pixels: the sums are exact and break rows where Advance's sums put
 // the codes.
-std::size_t Rows::RowEnd(std::size_t start) const {
+std::size_t Rows::WrappedRowEnd(std::size_t start) const {
     const std::size_t end = text_.LineEnd(text_.LineOf(start));
     std::int64_t x = 0;
     std::size_t afterBlank = start;  // past the last blank on the row; start while there is none
@@ -92,21 +96,70 @@ bool Rows::TakeBlock(const char* codes, std::size_t offset, std::int64_t& x,
     return true;
 }
 
+std::size_t Rows::FirstSettledEnd(std::size_t line) const {
+    return text_.LineStart(line) + kFirstSettled;
+}
+
+std::size_t Rows::SettledEnd(std::size_t line) const {
+    for (const Marks& marks : marks_) {
+        if (marks.line == line) return marks.settled;
+    }
+    return FirstSettledEnd(line);
+}
+
+// A row never reaches past the settled part, nor, past it, past the next fresh start.
+std::size_t Rows::RowEnd(std::size_t start) const {
+    const std::size_t end = WrappedRowEnd(start);
+    const std::size_t line = text_.LineOf(start);
+    const std::size_t settled = SettledEnd(line);
+    if (end <= settled) return end;
+    if (start < settled) return settled;
+    const std::size_t lineStart = text_.LineStart(line);
+    const std::size_t freshStart = start - (start - lineStart) % kFreshStart + kFreshStart;
+    return std::min(end, freshStart);
+}
+
+bool Rows::Unsettled() const {
+    return std::any_of(marks_.begin(), marks_.end(), [&](const Marks& marks) {
+        return marks.settled < text_.LineEnd(marks.line);
+    });
+}
+
+bool Rows::Settle(std::size_t codes) {
+    for (Marks& marks : marks_) {
+        const std::size_t end = text_.LineEnd(marks.line);
+        if (marks.settled >= end || codes == 0) continue;
+        const std::size_t step = std::min(codes, end - marks.settled);
+        marks.settled += step;
+        marks.complete = false;
+        codes -= step;
+        // The marks reach the new settled end, so that no row before it has far to wrap from.
+        MarkBefore(marks.line, marks.settled - 1);
+    }
+    return Unsettled();
+}
+
 Rows::Marks& Rows::MarksOf(std::size_t line) {
     auto found = std::find_if(marks_.begin(), marks_.end(),
                               [&](const Marks& marks) { return marks.line == line; });
     if (found == marks_.end()) {
         if (marks_.size() == kLinesMarked) marks_.pop_back();
-        marks_.insert(marks_.begin(), Marks{line, {text_.LineStart(line)}, false});
+        marks_.insert(marks_.begin(),
+                      Marks{line, {text_.LineStart(line)}, false, FirstSettledEnd(line)});
     } else {
         std::rotate(marks_.begin(), found, found + 1);
     }
     return marks_.front();
 }
 
+// Past the settled part, the nearest row start is the fresh start before `offset`.
 std::size_t Rows::MarkBefore(std::size_t line, std::size_t offset) {
     Marks& marks = MarksOf(line);
-    const std::size_t end = text_.LineEnd(line);
+    const std::size_t end = std::min(text_.LineEnd(line), marks.settled);
+    if (offset >= marks.settled) {
+        const std::size_t lineStart = text_.LineStart(line);
+        return std::max(marks.settled, offset - (offset - lineStart) % kFreshStart);
+    }
     while (!marks.complete && marks.starts.back() <= offset) {
         std::size_t start = marks.starts.back();
         for (std::size_t row = 0; row < kRowsPerMark && start < end; ++row)
@@ -201,6 +254,9 @@ void Rows::Edited(const TextDocument::Change& change) noexcept {
             if (stale - marks.starts.begin() > 1) --stale;
             marks.starts.erase(std::max(stale, marks.starts.begin() + 1), marks.starts.end());
             marks.complete = false;
+            // What follows the change settles again, but for a little that stays exact at once.
+            marks.settled =
+                std::max(FirstSettledEnd(line), std::min(marks.settled, change.from + kFreshStart));
             return false;
         }
         if (marks.starts.front() <= change.from + change.removed) return true;
@@ -208,6 +264,7 @@ void Rows::Edited(const TextDocument::Change& change) noexcept {
             static_cast<std::size_t>(static_cast<std::ptrdiff_t>(marks.line) + change.addedLines);
         for (std::size_t& start : marks.starts)
             start = start - change.removed + change.inserted;
+        marks.settled = marks.settled - change.removed + change.inserted;
         return false;
     });
 }

@@ -6,6 +6,13 @@
 // the whole text at once. Finding the row that shows an offset costs the codes from the nearest
 // row start known before it; every 32nd row start of a long line is kept on the way, for a few
 // long lines at a time. An edit forgets only the row starts it may have moved.
+//
+// Where a row of a long line starts depends on every row before it, so the rows far into a line
+// of hundreds of megabytes could only be found by wrapping all that comes first. Rather than
+// make a jump there wait for that, a long line is settled from its start a few megabytes at a
+// time (Settle, away from keys and paints); past the settled part its rows start afresh at every
+// megabyte of the line, so that any row anywhere is found at once. As the settled part grows,
+// the rows it takes in become the exact ones.
 
 #ifndef CONVERTER_ROWS_H
 #define CONVERTER_ROWS_H
@@ -60,13 +67,26 @@ public:
     // To be told after every change of the text; forgets the row starts it may have moved.
     void Edited(const TextDocument::Change& change) noexcept;
 
+    // Settles about `codes` more codes of the long lines asked for; gives whether any part of
+    // them is left unsettled. Rows past where a line was settled may start elsewhere after it.
+    bool Settle(std::size_t codes);
+    bool Unsettled() const;
+
 private:
     // The row starts kept for one long line: every kRowsPerMark-th row's, from the line's start.
     struct Marks {
         std::size_t line;
         std::vector<std::size_t> starts;
-        bool complete;  // the marks reach the line's last row
+        bool complete;  // the marks reach the last row of the settled part
+        // Rows wrap from the line's start up to here, and start afresh at each megabyte after.
+        std::size_t settled;
     };
+
+    // The end of the row that starts at `start`, wrapped as if the line were settled.
+    std::size_t WrappedRowEnd(std::size_t start) const;
+    // Where the rows of `line` stop wrapping from its start.
+    std::size_t SettledEnd(std::size_t line) const;
+    std::size_t FirstSettledEnd(std::size_t line) const;
 
     // The latest kept row start at or before `offset` in `line`, keeping more marks on the way.
     std::size_t MarkBefore(std::size_t line, std::size_t offset);
