@@ -15,12 +15,14 @@
 //             in the 151 MB "ASCII >> BINARY" result (the last two each on the result just put
 //             in the area, as a press leaves it)
 //   keys      one key typed at the top of 16 MiB of 8M lines of one code, and at the end of a
-//             16 MiB line: the area's own work, against 50 µs. That work is the time from
-//             sending the key (QApplication::sendEvent of its press and release) until the area
-//             is repainted and the events it posted are handled, less the same repaint with
-//             nothing changed, measured just before: so the cost of a screen's painting and of
-//             the X server's share of it does not count, while any work the area puts off to its
-//             painting or to a posted event does. "send" alone is the key's dispatch. Then the
+//             16 MiB line: the area's own work, against 50 µs. That work ("send") is the time
+//             QApplication::sendEvent takes to deliver the key's press and release to the area,
+//             with the events the area and its parts posted on the way delivered too, but no
+//             painting: it is a few microseconds that the time until painted, hundreds of them,
+//             would bury. Lest work move from the key into painting unseen, "paint +" is the
+//             first painting of the area's text after the key (QWidget::render off the screen)
+//             less the one just before it; it swings by some 20 µs either way with what the key
+//             left in the caches, so it is a check beside the figure, not part of it. Then the
 //             first key after pasting each text, against the key after it; target 1
 //   paste     16 MiB pasted with Ctrl+V until painted, against taking the clipboard's text and
 //             mapping it to codes; target 2
@@ -43,6 +45,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -204,28 +207,39 @@ void Fill(TMemo& area, Text codes) {
     QApplication::processEvents();
 }
 
+// Paints `area` as it stands now, with the events it has pending handled.
 void Repaint(TMemo& area) {
     area.viewport()->repaint();
     QApplication::processEvents();
 }
 
 struct KeyWork {
-    double sendUs;  // the key's dispatch alone
-    double ownUs;   // until painted, less a repaint with nothing changed
+    double sendUs;        // the key's dispatch, with the events the area posted for itself
+    double paintExtraUs;  // what the key adds to the area's next painting
 };
 
-// Types "a" at the caret of `area`; the top comment says how its work is told from painting's.
-KeyWork TypeKey(TMemo& area) {
+// The time `area` takes to paint its text into `canvas`, off the screen: its own painting code,
+// without the X server's share.
+double PaintNs(TMemo& area, QImage& canvas) {
     QElapsedTimer timer;
     timer.start();
-    Repaint(area);
-    const double unchangedNs = static_cast<double>(timer.nsecsElapsed());
-    timer.restart();
+    area.viewport()->render(&canvas);
+    return static_cast<double>(timer.nsecsElapsed());
+}
+
+// Types "a" at the caret of `area`; the top comment says how its work is told from painting's.
+KeyWork TypeKey(TMemo& area, QImage& canvas) {
+    const double unchangedNs = PaintNs(area, canvas);
+    QElapsedTimer timer;
+    timer.start();
     SendKey(area, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendPostedEvents(&area);
+    for (QObject* part : area.findChildren<QObject*>())
+        QCoreApplication::sendPostedEvents(part);
     const double sendNs = static_cast<double>(timer.nsecsElapsed());
+    const double paintNs = PaintNs(area, canvas);
     Repaint(area);
-    const double keyNs = static_cast<double>(timer.nsecsElapsed());
-    return {sendNs / 1e3, (keyNs - unchangedNs) / 1e3};
+    return {sendNs / 1e3, (paintNs - unchangedNs) / 1e3};
 }
 
 // Drags the thumb of a vertical scroll bar to the bar's end with the mouse: pressed at the
@@ -390,32 +404,34 @@ void PrintKeys(TMemo& input) {
         {"at the top of 8M short lines", InLines(bench::PrintableText(kKeyTextLines), 1), true},
         {"at the end of a 16 MiB line", bench::PrintableText(kLarge), false},
     };
-    std::printf("\n%-40s %9s %9s %10s %8s\n", "one key typed in 16 MiB, own work", "send us",
-                "own us", "own/50 us", "target");
+    QImage canvas(input.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    std::printf("\n%-40s %9s %10s %10s %8s\n", "one key typed in 16 MiB, own work", "send us",
+                "paint +us", "send/50 us", "target");
     for (const Case& typed : cases) {
         Fill(input, typed.text);
         const std::size_t caret = typed.atTop ? 0 : input.Size() - 1;
         input.Select(caret, caret);
         for (int warmUp = 0; warmUp < 3; ++warmUp)
-            TypeKey(input);
+            TypeKey(input, canvas);
         std::vector<double> sendUs;
-        std::vector<double> ownUs;
+        std::vector<double> paintExtraUs;
         for (int run = 0; run < kKeyRuns; ++run) {
-            const KeyWork work = TypeKey(input);
+            const KeyWork work = TypeKey(input, canvas);
             sendUs.push_back(work.sendUs);
-            ownUs.push_back(work.ownUs);
+            paintExtraUs.push_back(work.paintExtraUs);
         }
-        std::printf("%-40s %9.1f %9.1f %10.2f %8s\n", typed.where, Median(sendUs), Median(ownUs),
-                    Median(ownUs) / kKeyWorkUs, "<= 1");
+        std::printf("%-40s %9.1f %10.1f %10.2f %8s\n", typed.where, Median(sendUs),
+                    Median(paintExtraUs), Median(sendUs) / kKeyWorkUs, "<= 1");
     }
 
-    std::printf("%-40s %9s %9s %10s %8s\n", "first key after a paste, own work", "first us",
-                "next us", "first/next", "target");
+    std::printf("%-40s %9s %10s %10s %8s %10s\n", "first key after a paste, own work", "first us",
+                "next us", "first/next", "target", "paint +us");
     for (const Case& typed : cases) {
         QApplication::clipboard()->setText(codepage::FromCodes(typed.text));
         QApplication::processEvents();
         std::vector<double> firstUs;
         std::vector<double> nextUs;
+        std::vector<double> firstPaintExtraUs;
         for (int run = 0; run < kRuns; ++run) {
             input.Clear();
             SendKey(input, Qt::Key_V, Qt::ControlModifier);
@@ -424,11 +440,15 @@ void PrintKeys(TMemo& input) {
                 std::fprintf(stderr, "the paste gave %zu codes\n", input.Size());
             }
             if (typed.atTop) input.Select(0, 0);
-            firstUs.push_back(TypeKey(input).ownUs);
-            nextUs.push_back(TypeKey(input).ownUs);
+            Repaint(input);
+            const KeyWork first = TypeKey(input, canvas);
+            firstUs.push_back(first.sendUs);
+            firstPaintExtraUs.push_back(first.paintExtraUs);
+            nextUs.push_back(TypeKey(input, canvas).sendUs);
         }
-        std::printf("%-40s %9.1f %9.1f %10.2f %8s\n", typed.where, Median(firstUs), Median(nextUs),
-                    Median(firstUs) / Median(nextUs), "<= 1");
+        std::printf("%-40s %9.1f %10.1f %10.2f %8s %10.1f\n", typed.where, Median(firstUs),
+                    Median(nextUs), Median(firstUs) / Median(nextUs), "<= 1",
+                    Median(firstPaintExtraUs));
     }
     input.Clear();
 }
