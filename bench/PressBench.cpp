@@ -18,8 +18,8 @@
 //             16 MiB line: the area's own work, against 50 µs. That work ("send") is the time
 //             QApplication::sendEvent takes to deliver the key's press and release to the area,
 //             with the events the area and its parts posted on the way delivered too, but no
-//             painting: it is a few microseconds that the time until painted, hundreds of them,
-//             would bury. Lest work move from the key into painting unseen, "paint +" is the
+//             painting: a repaint takes hundreds of microseconds and varies by tens, which would
+//             bury a key's few. Lest work move from the key into painting unseen, "paint +" is the
 //             first painting of the area's text after the key (QWidget::render off the screen)
 //             less the one just before it; it swings by some 20 µs either way with what the key
 //             left in the caches, so it is a check beside the figure, not part of it. Then the
@@ -198,19 +198,18 @@ void Activate(TForm1& window, TMemo& input) {
     if (!input.hasFocus()) std::fprintf(stderr, "the input area did not get the focus\n");
 }
 
+// Paints `area` as it stands now, with the events it has pending handled.
+void Repaint(TMemo& area) {
+    area.viewport()->repaint();
+    QApplication::processEvents();
+}
+
 // Fills an area with one line of codes the way a press fills the output area: no characters
 // and no copy on the way.
 void Fill(TMemo& area, Text codes) {
     area.Clear();
     area.Lines().Add(std::move(codes));
-    area.viewport()->repaint();
-    QApplication::processEvents();
-}
-
-// Paints `area` as it stands now, with the events it has pending handled.
-void Repaint(TMemo& area) {
-    area.viewport()->repaint();
-    QApplication::processEvents();
+    Repaint(area);
 }
 
 struct KeyWork {
