@@ -3,13 +3,40 @@
 //   presses   each button from the click to the output area painted, against the engine's own
 //             time for that conversion on the same line list; at 16 MiB the target is a ratio of
 //             2, at 1 MiB twice the engine plus one frame
-//   frames    one key typed at the end of a 16 MiB line, and one page scrolled in the
-//             151 MB "ASCII >> BINARY" result, against one frame
+//   10M lines each button on 10 million short lines, from the click to the output area painted,
+//             against the engine on the same text joined as one line, the quickest form it
+//             takes, so that the ratio is all the window's own; target 2. The writing buttons
+//             read 10 million lines of 3 printable codes; the reading buttons read the notation
+//             of 10 million printable codes one item a line: binary and hexadecimal with a line
+//             break in place of each space between items, the symbol code with one after each
+//             group of three
+//   frames    until painted, against one frame: one key typed at the end of a 16 MiB line; one
+//             page scrolled, Ctrl+End, and a mouse drag of the scroll bar's thumb to its end,
+//             in the 151 MB "ASCII >> BINARY" result (the last two each on the result just put
+//             in the area, as a press leaves it)
+//   keys      one key typed at the top of 16 MiB of 8M lines of one code, and at the end of a
+//             16 MiB line: the area's own work, against 50 µs. That work ("send") is the time
+//             QApplication::sendEvent takes to deliver the key's press and release to the area,
+//             with the events the area and its parts posted on the way delivered too, but no
+//             painting: a repaint takes hundreds of microseconds and varies by tens, which would
+//             bury a key's few. Lest work move from the key into painting unseen, "paint +" is the
+//             first painting of the area's text after the key (QWidget::render off the screen)
+//             less the one just before it; it swings by some 20 µs either way with what the key
+//             left in the caches, so it is a check beside the figure, not part of it. Then the
+//             first key after pasting each text, against the key after it; target 1
 //   paste     16 MiB pasted with Ctrl+V until painted, against taking the clipboard's text and
 //             mapping it to codes; target 2
+//   X paste   16 MiB pasted with Ctrl+V until painted while another process (xclip) owns the
+//             clipboard, against "xclip -selection clipboard -o > file" reading it; target 2
 //   idle      the process's CPU time while the event loop runs with both areas full
-//   press_bench --peak   in a fresh process: the memory the 16 MiB "ASCII >> BINARY" press
-//                        takes over the idle window, against its input and result; target 1.5
+// and, each in a fresh process of its own, since a process's peak memory can only grow, the
+// memory an action takes over the idle window (VmHWM after it less VmRSS before it):
+//   press_bench --peak        the 16 MiB "ASCII >> BINARY" press, against its input and result;
+//                             target 1.5
+//   press_bench --peak-paste  Ctrl+V of 10 million lines of 3 printable codes, which the process
+//                             itself holds on the clipboard, against the pasted codes; target 2
+//   press_bench --peak-copy   Ctrl+A and Ctrl+C of the 151 MB "ASCII >> BINARY" result, against
+//                             the copied codes; target 1.5
 
 #include <malloc.h>
 #include <QApplication>
@@ -17,14 +44,22 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <random>
 #include <vector>
 
 #include "Application.h"
@@ -43,6 +78,18 @@ constexpr std::size_t kLarge = std::size_t{16} << 20;
 constexpr std::size_t kSmall = std::size_t{1} << 20;
 constexpr double kFrameMs = 1000.0 / 60;
 constexpr int kRuns = 9;
+
+// The key table's texts: 8M lines of one code each fill 16 MiB, their line breaks included.
+constexpr std::size_t kKeyTextLines = std::size_t{8} << 20;
+constexpr double kKeyWorkUs = 50;
+// A key's own work is a few microseconds set against a repaint of a few hundred: more runs.
+constexpr int kKeyRuns = 51;
+
+// The 10M-lines table: lines of 3 codes for the writing buttons, one item a line for the
+// reading ones.
+constexpr std::size_t kManyLines = 10'000'000;
+constexpr std::size_t kShortLineWidth = 3;
+constexpr int kManyLinesRuns = 5;
 
 struct Press {
     const char* caption;
@@ -65,6 +112,30 @@ Text InputCodes(const Press& press, std::size_t size) {
     Text text = bench::PrintableText(size);
     if (press.writeInput) text = press.writeInput({text})->substr(0, size);
     return text;
+}
+
+// `codes` cut into lines of `width` codes, with one CR between neighbours.
+Text InLines(std::string_view codes, std::size_t width) {
+    Text text;
+    text.reserve(codes.size() + codes.size() / width);
+    for (std::size_t at = 0; at < codes.size(); at += width) {
+        if (at > 0) text += converter::CR;
+        text += codes.substr(at, width);
+    }
+    return text;
+}
+
+// The input of the 10M-lines table: `lines` lines of a few printable codes for a writing button;
+// for a reading one, the notation of `lines` printable codes, one item a line.
+Text ManyLinesInput(const Press& press, std::size_t lines) {
+    if (!press.writeInput) {
+        return InLines(bench::PrintableText(lines * kShortLineWidth), kShortLineWidth);
+    }
+    const Text codes = bench::PrintableText(lines);
+    Text notation = *press.writeInput({codes});
+    if (press.writeInput == converter::TextToNonsens) return InLines(notation, 3);
+    std::replace(notation.begin(), notation.end(), ' ', converter::CR);
+    return notation;
 }
 
 double MsSince(const QElapsedTimer& timer) {
@@ -127,13 +198,76 @@ void Activate(TForm1& window, TMemo& input) {
     if (!input.hasFocus()) std::fprintf(stderr, "the input area did not get the focus\n");
 }
 
+// Paints `area` as it stands now, with the events it has pending handled.
+void Repaint(TMemo& area) {
+    area.viewport()->repaint();
+    QApplication::processEvents();
+}
+
 // Fills an area with one line of codes the way a press fills the output area: no characters
 // and no copy on the way.
 void Fill(TMemo& area, Text codes) {
     area.Clear();
     area.Lines().Add(std::move(codes));
-    area.viewport()->repaint();
-    QApplication::processEvents();
+    Repaint(area);
+}
+
+struct KeyWork {
+    double sendUs;        // the key's dispatch, with the events the area posted for itself
+    double paintExtraUs;  // what the key adds to the area's next painting
+};
+
+// The time `area` takes to paint its text into `canvas`, off the screen: its own painting code,
+// without the X server's share.
+double PaintNs(TMemo& area, QImage& canvas) {
+    QElapsedTimer timer;
+    timer.start();
+    area.viewport()->render(&canvas);
+    return static_cast<double>(timer.nsecsElapsed());
+}
+
+// Types "a" at the caret of `area`; the top comment says how its work is told from painting's.
+KeyWork TypeKey(TMemo& area, QImage& canvas) {
+    const double unchangedNs = PaintNs(area, canvas);
+    QElapsedTimer timer;
+    timer.start();
+    SendKey(area, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendPostedEvents(&area);
+    for (QObject* part : area.findChildren<QObject*>())
+        QCoreApplication::sendPostedEvents(part);
+    const double sendNs = static_cast<double>(timer.nsecsElapsed());
+    const double paintNs = PaintNs(area, canvas);
+    Repaint(area);
+    return {sendNs / 1e3, (paintNs - unchangedNs) / 1e3};
+}
+
+// Drags the thumb of a vertical scroll bar to the bar's end with the mouse: pressed at the
+// thumb's middle, moved to the bar's bottom pixel, released there, through the bar's own
+// handling of a drag.
+void DragThumbToEnd(QScrollBar& bar) {
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.pageStep = bar.pageStep();
+    option.upsideDown = bar.invertedAppearance();
+    const QPoint from =
+        bar.style()
+            ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar)
+            .center();
+    const QPoint to(from.x(), bar.height() - 1);
+    auto send = [&bar](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                       Qt::MouseButtons held) {
+        QMouseEvent event(type, at, bar.mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&bar, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
 double CpuMs() {
@@ -182,6 +316,39 @@ void PrintPresses(TForm1& window, TMemo& input, TMemo& output) {
     std::printf("allowed: 2 x engine at 16 MiB, 2 x engine + one frame (16.7 ms) at 1 MiB\n");
 }
 
+void PrintPressesOnManyLines(TForm1& window, TMemo& input, TMemo& output) {
+    std::printf("\n%-18s %9s %10s %10s %13s %8s\n", "press, 10M lines", "input MB", "press ms",
+                "engine ms", "press/engine", "target");
+    for (const Press& press : kPresses) {
+        const Text text = ManyLinesInput(press, kManyLines);
+        Fill(input, text);
+        if (input.Lines().Count() + 1 < kManyLines) {
+            std::fprintf(stderr, "the input area holds %zu lines\n", input.Lines().Count());
+        }
+        const LineList joined{text};
+        const double engineMs = MedianMs(kManyLinesRuns, [&] {
+            GiveBackFreedMemory();
+            QElapsedTimer timer;
+            timer.start();
+            const ConversionResult result = press.convert(joined);
+            return MsSince(timer);
+        });
+        auto* button = window.findChild<QPushButton*>(press.button);
+        const double pressMs = MedianMs(kManyLinesRuns, [&] {
+            output.Clear();
+            QApplication::processEvents();
+            GiveBackFreedMemory();
+            return TimeUntilPainted(output, [&] { button->click(); });
+        });
+        std::printf("%-18s %9.1f %10.2f %10.2f %13.2f %8s\n", press.caption,
+                    static_cast<double>(text.size()) / 1e6, pressMs, engineMs, pressMs / engineMs,
+                    "<= 2");
+    }
+    std::printf("engine: the same text joined as one line\n");
+    output.Clear();
+    input.Clear();
+}
+
 void PrintFrames(TMemo& input, TMemo& output) {
     std::printf("\n%-40s %10s %12s\n", "one frame (16.7 ms) of work", "ms", "ms/frame");
     auto row = [](const char* what, double ms) {
@@ -195,7 +362,8 @@ void PrintFrames(TMemo& input, TMemo& output) {
             return TimeUntilPainted(input, [&] { SendKey(input, Qt::Key_A, Qt::NoModifier, "a"); });
         }));
 
-    Fill(output, *converter::TextToBinary({bench::PrintableText(kLarge)}));
+    const Text result = *converter::TextToBinary({bench::PrintableText(kLarge)});
+    Fill(output, result);
     QScrollBar* bar = output.verticalScrollBar();
     auto pageDown = [&] {
         return TimeUntilPainted(output,
@@ -205,6 +373,83 @@ void PrintFrames(TMemo& input, TMemo& output) {
     bar->setValue(bar->maximum() / 2);
     QApplication::processEvents();
     row("page down in the middle of 151 MB", MedianMs(kRuns, pageDown));
+
+    row("Ctrl+End in 151 MB", MedianMs(kRuns, [&] {
+            Fill(output, result);
+            return TimeUntilPainted(output,
+                                    [&] { SendKey(output, Qt::Key_End, Qt::ControlModifier); });
+        }));
+    if (output.CaretPosition() != output.Size()) std::fprintf(stderr, "Ctrl+End missed the end\n");
+    row("thumb dragged to the end of 151 MB", MedianMs(kRuns, [&] {
+            Fill(output, result);
+            return TimeUntilPainted(output, [&] { DragThumbToEnd(*bar); });
+        }));
+    // The area keeps its last page full, so its top stops a page short of the bar's end.
+    if (bar->value() + bar->pageStep() < bar->maximum()) {
+        std::fprintf(stderr, "the drag left the end out of sight\n");
+    }
+}
+
+// One key typed in 16 MiB of short lines and in a 16 MiB line: first a few keys after the text
+// is filled in, then as many as kKeyRuns, each timed; then the first key after pasting the text,
+// and the one after it.
+void PrintKeys(TMemo& input) {
+    struct Case {
+        const char* where;
+        Text text;
+        bool atTop;
+    };
+    const Case cases[] = {
+        {"at the top of 8M short lines", InLines(bench::PrintableText(kKeyTextLines), 1), true},
+        {"at the end of a 16 MiB line", bench::PrintableText(kLarge), false},
+    };
+    QImage canvas(input.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    std::printf("\n%-40s %9s %10s %10s %8s\n", "one key typed in 16 MiB, own work", "send us",
+                "paint +us", "send/50 us", "target");
+    for (const Case& typed : cases) {
+        Fill(input, typed.text);
+        const std::size_t caret = typed.atTop ? 0 : input.Size() - 1;
+        input.Select(caret, caret);
+        for (int warmUp = 0; warmUp < 3; ++warmUp)
+            TypeKey(input, canvas);
+        std::vector<double> sendUs;
+        std::vector<double> paintExtraUs;
+        for (int run = 0; run < kKeyRuns; ++run) {
+            const KeyWork work = TypeKey(input, canvas);
+            sendUs.push_back(work.sendUs);
+            paintExtraUs.push_back(work.paintExtraUs);
+        }
+        std::printf("%-40s %9.1f %10.1f %10.2f %8s\n", typed.where, Median(sendUs),
+                    Median(paintExtraUs), Median(sendUs) / kKeyWorkUs, "<= 1");
+    }
+
+    std::printf("%-40s %9s %10s %10s %8s %10s\n", "first key after a paste, own work", "first us",
+                "next us", "first/next", "target", "paint +us");
+    for (const Case& typed : cases) {
+        QApplication::clipboard()->setText(codepage::FromCodes(typed.text));
+        QApplication::processEvents();
+        std::vector<double> firstUs;
+        std::vector<double> nextUs;
+        std::vector<double> firstPaintExtraUs;
+        for (int run = 0; run < kRuns; ++run) {
+            input.Clear();
+            SendKey(input, Qt::Key_V, Qt::ControlModifier);
+            Repaint(input);
+            if (input.Size() != typed.text.size()) {
+                std::fprintf(stderr, "the paste gave %zu codes\n", input.Size());
+            }
+            if (typed.atTop) input.Select(0, 0);
+            Repaint(input);
+            const KeyWork first = TypeKey(input, canvas);
+            firstUs.push_back(first.sendUs);
+            firstPaintExtraUs.push_back(first.paintExtraUs);
+            nextUs.push_back(TypeKey(input, canvas).sendUs);
+        }
+        std::printf("%-40s %9.1f %10.1f %10.2f %8s %10.1f\n", typed.where, Median(firstUs),
+                    Median(nextUs), Median(firstUs) / Median(nextUs), "<= 1",
+                    Median(firstPaintExtraUs));
+    }
+    input.Clear();
 }
 
 void PrintPaste(TMemo& input) {
@@ -232,6 +477,69 @@ void PrintPaste(TMemo& input) {
                 pasteMs / transferMs, "<= 2");
 }
 
+// The time `program` takes from its start to its end, its standard output going to `output`.
+double RunMs(const QString& program, const QStringList& arguments, const QString& output) {
+    QProcess process;
+    process.setStandardOutputFile(output);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return MsSince(timer);
+}
+
+// A 16 MiB paste from another program: xclip owns the clipboard, serving a file's text, and the
+// input area pastes it with Ctrl+V, against xclip itself reading that clipboard into a file.
+void PrintPasteFromAnotherProgram(TMemo& input) {
+    const QTemporaryDir folder;
+    const QString textFile = folder.filePath(QStringLiteral("text"));
+    const QString readFile = folder.filePath(QStringLiteral("read"));
+    {
+        QFile file(textFile);
+        const Text codes = bench::PrintableText(kLarge);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(codes.data(), static_cast<qint64>(codes.size())) !=
+                static_cast<qint64>(codes.size())) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(textFile));
+            return;
+        }
+    }
+    // In the foreground (-quiet), xclip stays this process's child until it is ended.
+    QProcess owner;
+    owner.setStandardOutputFile(QProcess::nullDevice());
+    owner.setStandardErrorFile(QProcess::nullDevice());
+    owner.start(QStringLiteral("xclip"),
+                {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                 QStringLiteral("clipboard"), QStringLiteral("-i"), textFile});
+    if (!owner.waitForStarted()) {
+        std::fprintf(stderr, "xclip did not start: no paste from another program\n");
+        return;
+    }
+    const QString xclip = QStringLiteral("xclip");
+    const QStringList read = {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                              QStringLiteral("-o")};
+    // Until xclip has read its file and owns the clipboard.
+    for (int wait = 0; wait < 100 && QFileInfo(readFile).size() != static_cast<qint64>(kLarge);
+         ++wait) {
+        RunEventLoop(50);
+        RunMs(xclip, read, readFile);
+    }
+    const double readMs = MedianMs(kRuns, [&] { return RunMs(xclip, read, readFile); });
+    const double pasteMs = MedianMs(kRuns, [&] {
+        input.Clear();
+        QApplication::processEvents();
+        GiveBackFreedMemory();
+        return TimeUntilPainted(input, [&] { SendKey(input, Qt::Key_V, Qt::ControlModifier); });
+    });
+    if (input.Size() != kLarge) std::fprintf(stderr, "the paste gave %zu codes\n", input.Size());
+    owner.terminate();
+    owner.waitForFinished();
+    std::printf("\n%-24s %10s %18s %8s %12s\n", "paste from xclip", "paste ms", "xclip -o ms",
+                "ratio", "target");
+    std::printf("%-24s %10.2f %18.2f %8.2f %12s\n", "16 MiB, Ctrl+V", pasteMs, readMs,
+                pasteMs / readMs, "<= 2");
+}
+
 // CPU time over a few seconds of the event loop, with the caret blinking in a full input area
 // over a full output area: what the program costs while the user only looks.
 void PrintIdle(TForm1& window, TMemo& input, TMemo& output) {
@@ -251,6 +559,14 @@ void PrintIdle(TForm1& window, TMemo& input, TMemo& output) {
                 cpuMs * 100 / kIdleMs);
 }
 
+void PrintPeakTable(const char* title, const char* what, long idleKib, long peakKib,
+                    const char* bytesHeading, double bytes, const char* target) {
+    std::printf("%-28s %12s %12s %14s %8s %8s\n", title, "idle KiB", "peak KiB", bytesHeading,
+                "ratio", "target");
+    std::printf("%-28s %12ld %12ld %14.0f %8.2f %8s\n", what, idleKib, peakKib, bytes / 1024,
+                static_cast<double>(peakKib - idleKib) * 1024 / bytes, target);
+}
+
 // The memory the 16 MiB "ASCII >> BINARY" press takes over the idle window. The input area is
 // filled with its codes directly, so that no characters, clipboard or undo copy of them stand in
 // memory, and idle is the resident size just before the click. The peak resident size can only
@@ -265,12 +581,55 @@ void PrintPeak(TForm1& window, TMemo& input, TMemo& output) {
     const long idleKib = StatusKib("VmRSS:");
     TimeUntilPainted(output, [&] { window.findChild<QPushButton*>(press.button)->click(); });
     const long peakKib = StatusKib("VmHWM:");
-    const double heldBytes = static_cast<double>(input.Size() + output.Size());
-    std::printf("%-28s %12s %12s %14s %8s %8s\n", "peak memory", "idle KiB", "peak KiB",
-                "in+out KiB", "ratio", "target");
-    std::printf("%-28s %12ld %12ld %14.0f %8.2f %8s\n", "16 MiB ASCII >> BINARY press", idleKib,
-                peakKib, heldBytes / 1024,
-                static_cast<double>(peakKib - idleKib) * 1024 / heldBytes, "<= 1.5");
+    PrintPeakTable("peak memory", "16 MiB ASCII >> BINARY press", idleKib, peakKib, "in+out KiB",
+                   static_cast<double>(input.Size() + output.Size()), "<= 1.5");
+}
+
+// `lines` lines of `width` printable characters, made straight as characters, so that making
+// them takes no more memory than holding them.
+QString ShortLinesAsCharacters(std::size_t lines, std::size_t width) {
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> printable(32, 126);
+    QString characters(static_cast<qsizetype>(lines * (width + 1) - 1), Qt::Uninitialized);
+    QChar* out = characters.data();
+    for (qsizetype at = 0; at < characters.size(); ++at) {
+        const bool lineBreak = (at + 1) % static_cast<qsizetype>(width + 1) == 0;
+        out[at] = lineBreak ? QChar(u'\n') : QChar(static_cast<char16_t>(printable(random)));
+    }
+    return characters;
+}
+
+// The memory a Ctrl+V of 10 million short lines takes over the idle window. The process itself
+// holds the clipboard's text, as after a copy in the window, so idle includes those characters;
+// the paste's own copies of them (its codes, the area's buffer and line index, and the undo
+// record) are set against the codes pasted.
+void PrintPeakOfPaste(TMemo& input) {
+    QApplication::clipboard()->setText(ShortLinesAsCharacters(kManyLines, kShortLineWidth));
+    RunEventLoop(200);
+    const long idleKib = StatusKib("VmRSS:");
+    TimeUntilPainted(input, [&] { SendKey(input, Qt::Key_V, Qt::ControlModifier); });
+    RunEventLoop(200);
+    const long peakKib = StatusKib("VmHWM:");
+    PrintPeakTable("paste peak", "10M short lines, Ctrl+V", idleKib, peakKib, "pasted KiB",
+                   static_cast<double>(input.Size()), "<= 2");
+}
+
+// The memory Ctrl+A and Ctrl+C of the 151 MB "ASCII >> BINARY" result take over the idle window,
+// set against the codes copied. The set-up peaks at the 16 MiB input and the result together,
+// well below the copy, which must at least make the characters of the result.
+void PrintPeakOfCopy(TMemo& output) {
+    Fill(output, *converter::TextToBinary({bench::PrintableText(kLarge)}));
+    RunEventLoop(200);
+    const long idleKib = StatusKib("VmRSS:");
+    TimeUntilPainted(output, [&] {
+        SendKey(output, Qt::Key_A, Qt::ControlModifier);
+        SendKey(output, Qt::Key_C, Qt::ControlModifier);
+    });
+    RunEventLoop(200);
+    const long peakKib = StatusKib("VmHWM:");
+    if (!QApplication::clipboard()->ownsClipboard()) std::fprintf(stderr, "nothing was copied\n");
+    PrintPeakTable("copy peak", "151 MB result, Ctrl+A Ctrl+C", idleKib, peakKib, "copied KiB",
+                   static_cast<double>(output.Size()), "<= 1.5");
 }
 
 }  // namespace
@@ -284,13 +643,25 @@ int main(int argc, char* argv[]) {
     auto* output = window.findChild<TMemo*>("Memo2");
     Activate(window, *input);
 
-    if (argc == 2 && QByteArray(argv[1]) == "--peak") {
+    const QByteArray mode = argc == 2 ? QByteArray(argv[1]) : QByteArray();
+    if (mode == "--peak") {
         PrintPeak(window, *input, *output);
         return 0;
     }
+    if (mode == "--peak-paste") {
+        PrintPeakOfPaste(*input);
+        return 0;
+    }
+    if (mode == "--peak-copy") {
+        PrintPeakOfCopy(*output);
+        return 0;
+    }
     PrintPresses(window, *input, *output);
+    PrintPressesOnManyLines(window, *input, *output);
     PrintFrames(*input, *output);
+    PrintKeys(*input);
     PrintPaste(*input);
+    PrintPasteFromAnotherProgram(*input);
     PrintIdle(window, *input, *output);
     return 0;
 }
