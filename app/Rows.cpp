@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t kLongLine = 4096;
 constexpr std::size_t kRowsPerMark = 32;
 constexpr std::size_t kLinesMarked = 4;
+constexpr std::size_t kFreshStartsMarked = 8;
 constexpr double kFixedPerPixel = 64;
 constexpr std::size_t kBlock = 16;
 // How far a long line is settled as soon as it is asked for, and how far apart the rows past the
@@ -31,6 +32,7 @@ void Rows::SetMetrics(const Metrics& metrics) {
     // A row of x units fits where x / 64 <= width, that is where x <= floor(width * 64).
     fixedWidth_ = static_cast<std::int64_t>(std::floor(metrics.width * kFixedPerPixel));
     marks_.clear();
+    freshMarks_.clear();
 }
 
 // Every row a text shows costs one pass over its codes, and a 16 MiB line a wrap of it all, so
@@ -133,8 +135,13 @@ bool Rows::Settle(std::size_t codes) {
         marks.settled += step;
         marks.complete = false;
         codes -= step;
+        const std::size_t line = marks.line;
+        const std::size_t settled = marks.settled;
+        std::erase_if(freshMarks_, [&](const Marks& fresh) {
+            return fresh.line == line && fresh.starts.front() < settled;
+        });
         // The marks reach the new settled end, so that no row before it has far to wrap from.
-        MarkBefore(marks.line, marks.settled - 1);
+        ExtendMarks(marks, marks.settled - 1, marks.settled);
     }
     return Unsettled();
 }
@@ -143,7 +150,13 @@ Rows::Marks& Rows::MarksOf(std::size_t line) {
     auto found = std::find_if(marks_.begin(), marks_.end(),
                               [&](const Marks& marks) { return marks.line == line; });
     if (found == marks_.end()) {
-        if (marks_.size() == kLinesMarked) marks_.pop_back();
+        if (marks_.size() == kLinesMarked) {
+            // The line forgotten is settled afresh when next asked for, and its fresh starts
+            // with it.
+            const std::size_t forgotten = marks_.back().line;
+            std::erase_if(freshMarks_, [&](const Marks& fresh) { return fresh.line == forgotten; });
+            marks_.pop_back();
+        }
         marks_.insert(marks_.begin(),
                       Marks{line, {text_.LineStart(line)}, false, FirstSettledEnd(line)});
     } else {
@@ -152,14 +165,7 @@ Rows::Marks& Rows::MarksOf(std::size_t line) {
     return marks_.front();
 }
 
-// Past the settled part, the nearest row start is the fresh start before `offset`.
-std::size_t Rows::MarkBefore(std::size_t line, std::size_t offset) {
-    Marks& marks = MarksOf(line);
-    const std::size_t end = std::min(text_.LineEnd(line), marks.settled);
-    if (offset >= marks.settled) {
-        const std::size_t lineStart = text_.LineStart(line);
-        return std::max(marks.settled, offset - (offset - lineStart) % kFreshStart);
-    }
+void Rows::ExtendMarks(Marks& marks, std::size_t offset, std::size_t end) {
     while (!marks.complete && marks.starts.back() <= offset) {
         std::size_t start = marks.starts.back();
         for (std::size_t row = 0; row < kRowsPerMark && start < end; ++row)
@@ -170,6 +176,36 @@ std::size_t Rows::MarkBefore(std::size_t line, std::size_t offset) {
             marks.complete = true;
         }
     }
+}
+
+std::size_t Rows::MarkBefore(std::size_t line, std::size_t offset) {
+    Marks& marks = MarksOf(line);
+    const std::size_t end = text_.LineEnd(line);
+    if (offset >= marks.settled && marks.settled < end) {
+        return FreshMarkBefore(line, offset, marks.settled);
+    }
+    ExtendMarks(marks, offset, std::min(end, marks.settled));
+    return *std::prev(std::upper_bound(marks.starts.begin(), marks.starts.end(), offset));
+}
+
+// Past the settled part, rows start afresh at the settled end and at every kFreshStart codes of
+// the line after it.
+std::size_t Rows::FreshMarkBefore(std::size_t line, std::size_t offset, std::size_t settled) {
+    const std::size_t lineStart = text_.LineStart(line);
+    const std::size_t fresh = std::max(settled, offset - (offset - lineStart) % kFreshStart);
+    const std::size_t end =
+        std::min(text_.LineEnd(line), fresh - (fresh - lineStart) % kFreshStart + kFreshStart);
+    auto found = std::find_if(freshMarks_.begin(), freshMarks_.end(), [&](const Marks& marks) {
+        return marks.line == line && marks.starts.front() == fresh;
+    });
+    if (found == freshMarks_.end()) {
+        if (freshMarks_.size() == kFreshStartsMarked) freshMarks_.pop_back();
+        freshMarks_.insert(freshMarks_.begin(), Marks{line, {fresh}, false, settled});
+    } else {
+        std::rotate(freshMarks_.begin(), found, found + 1);
+    }
+    Marks& marks = freshMarks_.front();
+    ExtendMarks(marks, offset, end);
     return *std::prev(std::upper_bound(marks.starts.begin(), marks.starts.end(), offset));
 }
 
@@ -247,6 +283,7 @@ std::size_t Rows::OffsetInRow(std::size_t rowStart, double x) const {
 // move with them. Nothing here allocates, so that a change cannot fail after the text changed.
 void Rows::Edited(const TextDocument::Change& change) noexcept {
     const std::size_t line = text_.LineOf(change.from);
+    const std::size_t settledBefore = SettledEnd(line);
     std::erase_if(marks_, [&](Marks& marks) {
         if (marks.line < line) return false;
         if (marks.line == line) {
@@ -254,9 +291,15 @@ void Rows::Edited(const TextDocument::Change& change) noexcept {
             if (stale - marks.starts.begin() > 1) --stale;
             marks.starts.erase(std::max(stale, marks.starts.begin() + 1), marks.starts.end());
             marks.complete = false;
-            // What follows the change settles again, but for a little that stays exact at once.
-            marks.settled =
-                std::max(FirstSettledEnd(line), std::min(marks.settled, change.from + kFreshStart));
+            // The settled part moves with the codes after the change, but reaches no further
+            // past it than rows are quick to find from the marks kept before it.
+            if (change.from <= marks.settled) {
+                const std::size_t moved = marks.settled >= change.from + change.removed
+                                              ? marks.settled - change.removed + change.inserted
+                                              : change.from + change.inserted;
+                marks.settled =
+                    std::max(FirstSettledEnd(line), std::min(moved, change.from + kFreshStart));
+            }
             return false;
         }
         if (marks.starts.front() <= change.from + change.removed) return true;
@@ -265,6 +308,19 @@ void Rows::Edited(const TextDocument::Change& change) noexcept {
         for (std::size_t& start : marks.starts)
             start = start - change.removed + change.inserted;
         marks.settled = marks.settled - change.removed + change.inserted;
+        return false;
+    });
+    // The fresh starts of later lines go, and so do those of this line once its settled part
+    // changed; the one the change is in keeps its marks before the change.
+    const bool settledMoved = SettledEnd(line) != settledBefore;
+    std::erase_if(freshMarks_, [&](Marks& marks) {
+        if (marks.line != line) return marks.line > line;
+        if (settledMoved || marks.starts.front() > change.from) return true;
+        marks.starts.erase(
+            std::upper_bound(marks.starts.begin() + 1, marks.starts.end(), change.from),
+            marks.starts.end());
+        if (marks.starts.size() > 1) marks.starts.pop_back();
+        marks.complete = false;
         return false;
     });
 }

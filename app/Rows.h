@@ -91,6 +91,10 @@ private:
     // The latest kept row start at or before `offset` in `line`, keeping more marks on the way.
     std::size_t MarkBefore(std::size_t line, std::size_t offset);
     Marks& MarksOf(std::size_t line);
+    // The same past the settled part, where the rows of each megabyte keep marks of their own.
+    std::size_t FreshMarkBefore(std::size_t line, std::size_t offset, std::size_t settled);
+    // Walks `marks` on, a mark every kRowsPerMark rows, until they pass `offset` or reach `end`.
+    void ExtendMarks(Marks& marks, std::size_t offset, std::size_t end);
     // Adds the sixteen `codes` from `offset` on to a row that reaches `x`, if they fit on it.
     bool TakeBlock(const char* codes, std::size_t offset, std::int64_t& x,
                    std::size_t& afterBlank) const;
@@ -102,7 +106,8 @@ private:
     std::array<std::int64_t, 256> fixedAdvances_{};
     std::int64_t fixedTabStop_ = 1;
     std::int64_t fixedWidth_ = 1;
-    std::vector<Marks> marks_;  // the most recently used first
+    std::vector<Marks> marks_;       // the most recently used first
+    std::vector<Marks> freshMarks_;  // those of the megabytes past the settled parts, alike
 };
 
 #endif  // CONVERTER_ROWS_H

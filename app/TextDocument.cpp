@@ -53,8 +53,24 @@ void FoldLineBreaks(converter::Text& codes) {
     codes.resize(static_cast<std::size_t>(written - begin));
 }
 
-std::size_t CountLineBreaks(std::string_view codes) {
-    return static_cast<std::size_t>(std::count(codes.begin(), codes.end(), kLineBreak));
+// Calls `found` with the offset of each CR in `codes`.
+template <typename Found>
+void ForEachLineBreak(std::string_view codes, Found found) {
+    const char* const begin = codes.data();
+    const char* const end = begin + codes.size();
+    for (const char* at = begin;; ++at) {
+        at = static_cast<const char*>(
+            std::memchr(at, kLineBreak, static_cast<std::size_t>(end - at)));
+        if (!at) return;
+        found(static_cast<std::size_t>(at - begin));
+    }
+}
+
+// Grows `items` to hold `size` at least, doubling, so that a run of edits does not copy them
+// each time.
+template <typename Item>
+void MakeRoom(std::vector<Item>& items, std::size_t size) {
+    if (size > items.capacity()) items.reserve(std::max(size, 2 * items.capacity()));
 }
 
 enum class CodeClass { Blank, Word, Other, LineBreak };
@@ -186,10 +202,11 @@ std::vector<TextDocument::Piece> TextDocument::Pieces(std::size_t from, std::siz
     const std::size_t last = PieceAt(to - 1);
     pieces.reserve(last - first + 1);
     for (std::size_t i = first; i <= last; ++i) {
+        const Piece& piece = pieces_[i];
         const std::size_t start = std::max(from, pieceStarts_[i]);
-        const std::size_t end = std::min(to, pieceStarts_[i] + pieces_[i].length);
-        pieces.push_back(
-            {pieces_[i].buffer, pieces_[i].start + start - pieceStarts_[i], end - start});
+        const std::size_t end = std::min(to, pieceStarts_[i] + piece.length);
+        pieces.push_back({piece.buffer, piece.start + start - pieceStarts_[i], end - start,
+                          piece.withoutLineBreaks});
     }
     return pieces;
 }
@@ -204,11 +221,13 @@ std::size_t TextDocument::LengthOf(const std::vector<Piece>& pieces) {
 // A swap cuts at most two pieces and adds `pieces`.
 void TextDocument::Prepare(const std::vector<Piece>& pieces) {
     const std::size_t most = pieces_.size() + pieces.size() + 2;
-    pieces_.reserve(most);
-    pieceStarts_.reserve(most);
+    MakeRoom(pieces_, most);
+    MakeRoom(pieceStarts_, most);
     std::size_t lineBreaks = 0;
-    for (const Piece& piece : pieces)
-        lineBreaks += CountLineBreaks(piece.Codes());
+    for (const Piece& piece : pieces) {
+        if (!piece.withoutLineBreaks)
+            ForEachLineBreak(piece.Codes(), [&](std::size_t) { ++lineBreaks; });
+    }
     lines_.Reserve(lineBreaks);
 }
 
@@ -224,11 +243,13 @@ void TextDocument::Swap(std::size_t from, std::size_t to,
         first = PieceAt(from);
         last = std::max(PieceAt(std::max(to, from + 1) - 1), first) + 1;
         const Piece& opening = pieces_[first];
-        head = {opening.buffer, opening.start, from - pieceStarts_[first]};
+        head = {opening.buffer, opening.start, from - pieceStarts_[first],
+                opening.withoutLineBreaks};
         const Piece& closing = pieces_[last - 1];
         const std::size_t closingEnd = pieceStarts_[last - 1] + closing.length;
         const std::size_t after = closingEnd - std::max(to, from);
-        tail = {closing.buffer, closing.start + closing.length - after, after};
+        tail = {closing.buffer, closing.start + closing.length - after, after,
+                closing.withoutLineBreaks};
         if (to == from && pieceStarts_[first] == from) {
             // An insertion where a piece starts cuts nothing.
             last = first;
@@ -238,9 +259,24 @@ void TextDocument::Swap(std::size_t from, std::size_t to,
     pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(first),
                   pieces_.begin() + static_cast<std::ptrdiff_t>(last));
     auto place = pieces_.begin() + static_cast<std::ptrdiff_t>(first);
+    const std::size_t added = pieces.size() + (head.length > 0) + (tail.length > 0);
     if (tail.length > 0) place = pieces_.insert(place, std::move(tail));
     place = pieces_.insert(place, pieces.begin(), pieces.end());
     if (head.length > 0) pieces_.insert(place, std::move(head));
+
+    // Codes typed one after another lie one after another in their buffer: their pieces become
+    // one, so that a long run of typing stays one piece.
+    const std::size_t merged = first == 0 ? 0 : first - 1;
+    for (std::size_t i = std::min(first + added + 1, pieces_.size()); i > merged + 1; --i) {
+        Piece& before = pieces_[i - 2];
+        const Piece& after = pieces_[i - 1];
+        if (before.buffer == after.buffer && before.start + before.length == after.start &&
+            before.withoutLineBreaks == after.withoutLineBreaks) {
+            before.length += after.length;
+            pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        }
+    }
+    first = merged;
 
     pieceStarts_.resize(pieces_.size());
     std::size_t start = first == 0 ? 0 : pieceStarts_[first - 1] + pieces_[first - 1].length;
@@ -258,11 +294,11 @@ void TextDocument::Swap(std::size_t from, std::size_t to,
     std::size_t next = line + 1;
     std::size_t at = from;
     for (const Piece& piece : pieces) {
-        const std::string_view codes = piece.Codes();
-        for (std::size_t i = 0; i < codes.size(); ++i) {
-            if (codes[i] == kLineBreak) lines_.Insert(next++, at + i + 1);
+        if (!piece.withoutLineBreaks) {
+            ForEachLineBreak(piece.Codes(),
+                             [&](std::size_t offset) { lines_.Insert(next++, at + offset + 1); });
         }
-        at += codes.size();
+        at += piece.length;
     }
     size_ = size_ - (to - from) + inserted;
 }
@@ -326,8 +362,15 @@ void TextDocument::Append(converter::Text codes, bool holdsNoLineBreak) {
     codes.push_back(kLineBreak);
     const std::size_t length = codes.size();
     std::vector<Piece> inserted;
-    inserted.reserve(1);
-    inserted.push_back({std::make_shared<const std::string>(std::move(codes)), 0, length});
+    inserted.reserve(2);
+    auto buffer = std::make_shared<const std::string>(std::move(codes));
+    // The codes are looked through for line breaks once, here, or not at all.
+    if (holdsNoLineBreak) {
+        if (length > 1) inserted.push_back({buffer, 0, length - 1, true});
+        inserted.push_back({std::move(buffer), length - 1, 1});
+    } else {
+        inserted.push_back({std::move(buffer), 0, length});
+    }
     const std::size_t end = size_;
     Apply(end, end, std::move(inserted), EditKind::Other, end == 0 ? 0 : end + length);
 }
@@ -375,7 +418,7 @@ void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> in
         }
         const std::size_t removedLength = to - from;
         if (record == Record::New && removedLength > kUndoMemory) record = Record::Forget;
-        if (record == Record::New) history_.reserve(history_.size() - undone_ + 1);
+        if (record == Record::New) MakeRoom(history_, history_.size() - undone_ + 1);
 
         // Nothing from here on allocates.
         if (redoesGo && record != Record::Nothing) {

@@ -31,11 +31,13 @@ inline constexpr std::size_t kUndoMemory = std::size_t{64} << 20;
 
 class TextDocument {
 public:
-    // A stretch of one immutable buffer.
+    // A stretch of one immutable buffer; one known to hold no line break is never looked
+    // through for them.
     struct Piece {
         std::shared_ptr<const std::string> buffer;
         std::size_t start;
         std::size_t length;
+        bool withoutLineBreaks = false;
         std::string_view Codes() const { return {buffer->data() + start, length}; }
     };
 
@@ -59,7 +61,7 @@ public:
         virtual void SelectionChanged() noexcept = 0;
 
     protected:
-        ~Observer() = default;
+        virtual ~Observer() = default;
     };
 
     // How an edit joins the undo history: typed codes join the step before them up to a word's
