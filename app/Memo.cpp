@@ -25,8 +25,8 @@ constexpr std::size_t kExactScrollRange = std::size_t{1} << 20;
 // where it wants it.
 constexpr std::size_t kToldText = std::size_t{1} << 20;
 
-// The codes of long lines settled each time the event loop is idle: a few milliseconds' work.
-constexpr std::size_t kSettledAtOnce = std::size_t{4} << 20;
+// The codes of long lines settled each time the event loop is idle: a millisecond or two.
+constexpr std::size_t kSettledAtOnce = std::size_t{2} << 20;
 
 // The codes that words are made of: letters, digits and "_".
 std::bitset<256> WordCodes() {
@@ -451,9 +451,11 @@ void TMemo::timerEvent(QTimerEvent* event) {
         caretShown_ = !caretShown_;
         viewport()->update(CaretRectAt(document_.Caret()));
     } else if (event->timerId() == settleTimer_.timerId()) {
+        const std::size_t bottom = rows_.RowEnd(rows_.RowsAway(top_, VisibleRows() - 1));
+        const bool inSight = !rows_.SettledAt(bottom);
         if (!rows_.Settle(kSettledAtOnce)) settleTimer_.stop();
         // The rows in sight may start elsewhere once they are settled.
-        SetTop(rows_.RowStart(top_));
+        if (inSight) SetTop(rows_.RowStart(top_));
     }
     QAbstractScrollArea::timerEvent(event);
 }

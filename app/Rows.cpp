@@ -127,6 +127,11 @@ bool Rows::Unsettled() const {
     });
 }
 
+bool Rows::SettledAt(std::size_t offset) const {
+    const std::size_t line = text_.LineOf(offset);
+    return offset < SettledEnd(line) || SettledEnd(line) >= text_.LineEnd(line);
+}
+
 bool Rows::Settle(std::size_t codes) {
     for (Marks& marks : marks_) {
         const std::size_t end = text_.LineEnd(marks.line);

@@ -71,6 +71,8 @@ public:
     // them is left unsettled. Rows past where a line was settled may start elsewhere after it.
     bool Settle(std::size_t codes);
     bool Unsettled() const;
+    // Whether the row that shows `offset` already wraps as it will once settled.
+    bool SettledAt(std::size_t offset) const;
 
 private:
     // The row starts kept for one long line: every kRowsPerMark-th row's, from the line's start.
