@@ -2,8 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
-std::size_t LineIndex::LineOf(std::size_t offset) const {
+void LineIndex::Reserve(std::size_t more, std::size_t largestStart) {
+    if (largestStart > std::numeric_limits<std::uint32_t>::max() &&
+        std::holds_alternative<SplitStarts<std::uint32_t>>(starts_)) {
+        starts_ = SplitStarts<std::uint64_t>(std::get<SplitStarts<std::uint32_t>>(starts_));
+    }
+    std::visit([&](auto& starts) { starts.Reserve(more); }, starts_);
+}
+
+template <typename Offset>
+template <typename Narrower>
+LineIndex::SplitStarts<Offset>::SplitStarts(const SplitStarts<Narrower>& narrower)
+    : starts_(narrower.Count()), gapStart_(starts_.size()), gapEnd_(starts_.size()) {
+    for (std::size_t line = 0; line < starts_.size(); ++line)
+        starts_[line] = narrower.Start(line);
+}
+
+template <typename Offset>
+std::size_t LineIndex::SplitStarts<Offset>::LineOf(std::size_t offset) const {
     std::size_t low = 0;
     std::size_t high = Count() - 1;
     while (low < high) {
@@ -17,10 +35,11 @@ std::size_t LineIndex::LineOf(std::size_t offset) const {
     return low;
 }
 
-void LineIndex::Reserve(std::size_t more) {
+template <typename Offset>
+void LineIndex::SplitStarts<Offset>::Reserve(std::size_t more) {
     if (GapSize() >= more) return;
     const std::size_t gap = more + std::max<std::size_t>(Count() / 8, 64);
-    std::vector<std::size_t> grown(Count() + gap);
+    std::vector<Offset> grown(Count() + gap);
     std::copy_n(starts_.begin(), gapStart_, grown.begin());
     std::copy(starts_.begin() + static_cast<std::ptrdiff_t>(gapEnd_), starts_.end(),
               grown.begin() + static_cast<std::ptrdiff_t>(gapStart_ + gap));
@@ -28,8 +47,9 @@ void LineIndex::Reserve(std::size_t more) {
     gapEnd_ = gapStart_ + gap;
 }
 
-void LineIndex::MoveGap(std::size_t line) noexcept {
-    std::size_t* const starts = starts_.data();
+template <typename Offset>
+void LineIndex::SplitStarts<Offset>::MoveGap(std::size_t line) noexcept {
+    Offset* const starts = starts_.data();
     if (line < gapStart_) {
         const std::size_t moved = gapStart_ - line;
         std::memmove(starts + gapEnd_ - moved, starts + line, moved * sizeof *starts);
@@ -43,7 +63,8 @@ void LineIndex::MoveGap(std::size_t line) noexcept {
     }
 }
 
-void LineIndex::StepForwardTo(std::size_t line) noexcept {
+template <typename Offset>
+void LineIndex::SplitStarts<Offset>::StepForwardTo(std::size_t line) noexcept {
     line = std::min(line, Count() - 1);
     if (stepShift_ == 0) {
         stepLine_ = line;
@@ -54,7 +75,8 @@ void LineIndex::StepForwardTo(std::size_t line) noexcept {
     stepLine_ = line;
 }
 
-void LineIndex::StepBackTo(std::size_t line) noexcept {
+template <typename Offset>
+void LineIndex::SplitStarts<Offset>::StepBackTo(std::size_t line) noexcept {
     const std::size_t last = std::min(stepLine_, Count() - 1);
     if (stepShift_ == 0) {
         stepLine_ = line;
@@ -68,10 +90,12 @@ void LineIndex::StepBackTo(std::size_t line) noexcept {
 // The step goes to the edited line by the shorter way: over the lines between, or, when the
 // edit is far before the step, by applying the shift to every line after the step and starting
 // a new one.
-void LineIndex::Shift(std::size_t line, std::size_t shift) noexcept {
+template <typename Offset>
+void LineIndex::SplitStarts<Offset>::Shift(std::size_t line, std::size_t shift) noexcept {
+    const auto narrowShift = static_cast<Offset>(shift);
     if (stepShift_ == 0 || stepLine_ >= Count() - 1) {
         stepLine_ = line;
-        stepShift_ = shift;
+        stepShift_ = narrowShift;
         return;
     }
     if (line >= stepLine_) {
@@ -83,17 +107,19 @@ void LineIndex::Shift(std::size_t line, std::size_t shift) noexcept {
         stepLine_ = line;
         stepShift_ = 0;
     }
-    stepShift_ += shift;
+    stepShift_ += narrowShift;
 }
 
-void LineIndex::Insert(std::size_t line, std::size_t start) noexcept {
+template <typename Offset>
+void LineIndex::SplitStarts<Offset>::Insert(std::size_t line, std::size_t start) noexcept {
     if (stepLine_ < line) StepForwardTo(line);
     MoveGap(line);
-    starts_[gapStart_++] = start;
+    starts_[gapStart_++] = static_cast<Offset>(start);
     ++stepLine_;
 }
 
-void LineIndex::Remove(std::size_t first, std::size_t count) noexcept {
+template <typename Offset>
+void LineIndex::SplitStarts<Offset>::Remove(std::size_t first, std::size_t count) noexcept {
     if (count == 0) return;
     const std::size_t last = first + count - 1;
     if (stepLine_ < last) StepForwardTo(last);
@@ -102,9 +128,5 @@ void LineIndex::Remove(std::size_t first, std::size_t count) noexcept {
     stepLine_ -= count;
 }
 
-void LineIndex::Assign(std::vector<std::size_t> starts) noexcept {
-    starts_ = std::move(starts);
-    gapStart_ = gapEnd_ = starts_.size();
-    stepLine_ = 0;
-    stepShift_ = 0;
-}
+template class LineIndex::SplitStarts<std::uint32_t>;
+template class LineIndex::SplitStarts<std::uint64_t>;

@@ -5,7 +5,8 @@
 // removed, so that lines broken or joined near one another move nothing but the gap. An edit
 // inside a line moves every later start by the same amount; that shift is kept once, for all
 // the starts after one line, and applied to them only as later edits pass over them (the lazy
-// step), so typing anywhere in eight million lines touches one number a key.
+// step), so typing anywhere in eight million lines touches one number a key. A text below 4 GiB
+// keeps its starts in 32 bits, half the memory of a start per line.
 //
 // Line 0 always starts at 0. Only Reserve allocates; every edit after it cannot fail.
 
@@ -13,52 +14,86 @@
 #define CONVERTER_LINEINDEX_H
 
 #include <cstddef>
+#include <cstdint>
+#include <variant>
 #include <vector>
 
 class LineIndex {
 public:
-    LineIndex() : starts_{0}, gapStart_(1), gapEnd_(1) {}
-
-    std::size_t Count() const { return starts_.size() - GapSize(); }
+    std::size_t Count() const {
+        return std::visit([](const auto& starts) { return starts.Count(); }, starts_);
+    }
     std::size_t Start(std::size_t line) const {
-        return Stored(line) + (line > stepLine_ ? stepShift_ : 0);
+        return std::visit([&](const auto& starts) { return starts.Start(line); }, starts_);
     }
     // The last line that starts at or before `offset`.
-    std::size_t LineOf(std::size_t offset) const;
+    std::size_t LineOf(std::size_t offset) const {
+        return std::visit([&](const auto& starts) { return starts.LineOf(offset); }, starts_);
+    }
 
-    // Makes room for `more` lines, so that as many Inserts cannot fail.
-    void Reserve(std::size_t more);
+    // Makes room for `more` lines, so that as many Inserts cannot fail, in a text whose lines
+    // may start as far as `largestStart`.
+    void Reserve(std::size_t more, std::size_t largestStart = 0);
     // Every line after `line` starts `shift` codes later (modulo 2^64, so earlier for a
     // negative amount).
-    void Shift(std::size_t line, std::size_t shift) noexcept;
+    void Shift(std::size_t line, std::size_t shift) noexcept {
+        std::visit([&](auto& starts) { starts.Shift(line, shift); }, starts_);
+    }
     // A line that starts at `start` becomes line `line`; the lines from there on move up one.
     // Needs the room of a Reserve.
-    void Insert(std::size_t line, std::size_t start) noexcept;
+    void Insert(std::size_t line, std::size_t start) noexcept {
+        std::visit([&](auto& starts) { starts.Insert(line, start); }, starts_);
+    }
     // Lines `first` to `first + count - 1` go; line 0 never does.
-    void Remove(std::size_t first, std::size_t count) noexcept;
-    // Becomes these starts, which begin with 0.
-    void Assign(std::vector<std::size_t> starts) noexcept;
+    void Remove(std::size_t first, std::size_t count) noexcept {
+        std::visit([&](auto& starts) { starts.Remove(first, count); }, starts_);
+    }
 
 private:
-    std::size_t GapSize() const { return gapEnd_ - gapStart_; }
-    std::size_t Stored(std::size_t line) const {
-        return starts_[line < gapStart_ ? line : line + GapSize()];
-    }
-    std::size_t& Stored(std::size_t line) {
-        return starts_[line < gapStart_ ? line : line + GapSize()];
-    }
-    void MoveGap(std::size_t line) noexcept;
-    // Applies the pending shift to the lines up to `line`, which then carries the step.
-    void StepForwardTo(std::size_t line) noexcept;
-    // Takes the shift back out of the lines after `line`, which then carries the step.
-    void StepBackTo(std::size_t line) noexcept;
+    template <typename Offset>
+    class SplitStarts {
+    public:
+        SplitStarts() : starts_{0}, gapStart_(1), gapEnd_(1) {}
+        // The same starts, held wider.
+        template <typename Narrower>
+        explicit SplitStarts(const SplitStarts<Narrower>& narrower);
 
-    std::vector<std::size_t> starts_;
-    std::size_t gapStart_;
-    std::size_t gapEnd_;
-    // The lines after stepLine_ start stepShift_ codes later than stored.
-    std::size_t stepLine_ = 0;
-    std::size_t stepShift_ = 0;
+        std::size_t Count() const { return starts_.size() - GapSize(); }
+        std::size_t Start(std::size_t line) const {
+            return static_cast<Offset>(Stored(line) + (line > stepLine_ ? stepShift_ : 0));
+        }
+        std::size_t LineOf(std::size_t offset) const;
+        void Reserve(std::size_t more);
+        void Shift(std::size_t line, std::size_t shift) noexcept;
+        void Insert(std::size_t line, std::size_t start) noexcept;
+        void Remove(std::size_t first, std::size_t count) noexcept;
+
+    private:
+        template <typename>
+        friend class SplitStarts;
+
+        std::size_t GapSize() const { return gapEnd_ - gapStart_; }
+        Offset Stored(std::size_t line) const {
+            return starts_[line < gapStart_ ? line : line + GapSize()];
+        }
+        Offset& Stored(std::size_t line) {
+            return starts_[line < gapStart_ ? line : line + GapSize()];
+        }
+        void MoveGap(std::size_t line) noexcept;
+        // Applies the pending shift to the lines up to `line`, which then carries the step.
+        void StepForwardTo(std::size_t line) noexcept;
+        // Takes the shift back out of the lines after `line`, which then carries the step.
+        void StepBackTo(std::size_t line) noexcept;
+
+        std::vector<Offset> starts_;
+        std::size_t gapStart_;
+        std::size_t gapEnd_;
+        // The lines after stepLine_ start stepShift_ codes later than stored.
+        std::size_t stepLine_ = 0;
+        Offset stepShift_ = 0;
+    };
+
+    std::variant<SplitStarts<std::uint32_t>, SplitStarts<std::uint64_t>> starts_;
 };
 
 #endif  // CONVERTER_LINEINDEX_H

@@ -228,7 +228,7 @@ void TextDocument::Prepare(const std::vector<Piece>& pieces) {
         if (!piece.withoutLineBreaks)
             ForEachLineBreak(piece.Codes(), [&](std::size_t) { ++lineBreaks; });
     }
-    lines_.Reserve(lineBreaks);
+    lines_.Reserve(lineBreaks, size_ + LengthOf(pieces));
 }
 
 void TextDocument::Swap(std::size_t from, std::size_t to,
