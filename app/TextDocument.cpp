@@ -130,6 +130,14 @@ std::string_view TextDocument::Contiguous() {
     return pieces_.front().Codes();
 }
 
+std::size_t TextDocument::LineOf(std::size_t offset) const {
+    if (offset >= knownLineFrom_ && offset < knownLineTo_) return knownLine_;
+    knownLine_ = lines_.LineOf(offset);
+    knownLineFrom_ = lines_.Start(knownLine_);
+    knownLineTo_ = knownLine_ + 1 < lines_.Count() ? lines_.Start(knownLine_ + 1) : size_ + 1;
+    return knownLine_;
+}
+
 // ---- The caret and the selection ----
 
 void TextDocument::Select(std::size_t anchor, std::size_t caret) {
@@ -301,6 +309,8 @@ void TextDocument::Swap(std::size_t from, std::size_t to,
         at += piece.length;
     }
     size_ = size_ - (to - from) + inserted;
+    knownLineFrom_ = 1;
+    knownLineTo_ = 0;
 }
 
 // ---- Changes ----

@@ -92,7 +92,7 @@ public:
         return line + 1 < LineCount() ? LineStart(line + 1) - 1 : size_;
     }
     // The line that `offset` (0 to Size()) stands in; the offset of a CR is in the line it ends.
-    std::size_t LineOf(std::size_t offset) const { return lines_.LineOf(offset); }
+    std::size_t LineOf(std::size_t offset) const;
 
     // ---- The caret and the selection ----
     std::size_t Caret() const { return caret_; }
@@ -173,6 +173,11 @@ private:
     std::vector<std::size_t> pieceStarts_;  // where each piece starts in the text
     std::size_t size_ = 0;
     LineIndex lines_;
+    // The line last looked up, from its start to the next line's: rows and paints ask for the
+    // same few lines many times over.
+    mutable std::size_t knownLine_ = 0;
+    mutable std::size_t knownLineFrom_ = 1;
+    mutable std::size_t knownLineTo_ = 0;
     // Typed codes go here; pieces keep it alive once a new one takes its place.
     std::shared_ptr<std::string> typed_;
 
