@@ -83,6 +83,28 @@ converter::Text ToCodes(QStringView characters) {
     return text;
 }
 
+std::optional<converter::Text> AsciiToCodes(std::string_view bytes) {
+    unsigned char high = 0;
+    for (const char byte : bytes)
+        high |= static_cast<unsigned char>(byte);
+    if (high >= 0x80) return std::nullopt;
+    converter::Text codes;
+    codes.resize_and_overwrite(bytes.size(), [&](char* const begin, std::size_t) {
+        char* out = begin;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const char byte = bytes[i];
+            if (byte == '\r' || byte == '\n') {
+                *out++ = converter::CR;
+                i += byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+            } else {
+                *out++ = byte;
+            }
+        }
+        return static_cast<std::size_t>(out - begin);
+    });
+    return codes;
+}
+
 QString FromCodes(std::string_view codes) {
     QString characters(static_cast<qsizetype>(codes.size()), Qt::Uninitialized);
     QChar* out = characters.data();

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <string_view>
 
 #include "Engine.h"
@@ -23,6 +24,11 @@ namespace codepage {
 // surrogate pair counts as one character) reads as "?"; each line break (CR LF, a lone CR or LF,
 // U+2028, U+2029) reads as one CR.  ToCodes(u"€ 😀\r\n") == "\x80 ?\r"
 converter::Text ToCodes(QStringView characters);
+
+// What ToCodes gives for the same characters, where `bytes` are ASCII (each below 128), as
+// text from another program usually is; nothing where they are not.
+//   AsciiToCodes("a\r\nb\n") == "a\rb\r";  AsciiToCodes("\xC3\xA9") == std::nullopt
+std::optional<converter::Text> AsciiToCodes(std::string_view bytes);
 
 // The characters that show `codes`. A CR LF pair, a lone CR and a lone LF each become one "\n".
 //   FromCodes("A\0\r\nB") == u"A␀\nB"

@@ -311,10 +311,14 @@ void MemoControl::OfferPrimarySelection() {
 // Whatever the clipboard or the selection holds, no owner and no text included, the area
 // inserts its text or nothing.
 void MemoControl::PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at) {
-    InsertMimeData(QApplication::clipboard()->mimeData(mode), at);
+    QClipboard* clipboard = QApplication::clipboard();
+    const bool ours =
+        mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    InsertMimeData(clipboard->mimeData(mode), at, !ours);
 }
 
-void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_t> at) {
+void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_t> at,
+                                 bool fromAnotherProgram) {
     if (!HoldsText(data)) return;
     TextDocument& document = Document();
     const std::size_t from = at.value_or(document.SelectionStart());
@@ -323,6 +327,17 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
     // An area's own codes come over as they are, without a trip through characters.
     if (const auto* codes = dynamic_cast<const CodesMimeData*>(data)) {
         return document.ReplaceWith(from, to, codes->Pieces());
+    }
+    // Another program's text comes over as bytes; ASCII ones are codes as they are, without
+    // a string of characters made of them first.
+    if (fromAnotherProgram) {
+        const QByteArray bytes = data->data(kPlainText);
+        std::optional<converter::Text> codes = codepage::AsciiToCodes(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (codes) {
+            if (!codes->empty()) document.Replace(from, to, std::move(*codes));
+            return;
+        }
     }
     const QString characters = data->text();
     if (characters.isEmpty()) return;
@@ -470,7 +485,7 @@ void MemoControl::Drop(QDropEvent* event) {
         if (at > to) at -= to - from;
     }
     const std::size_t sizeBefore = document.Size();
-    InsertMimeData(event->mimeData(), at);
+    InsertMimeData(event->mimeData(), at, event->source() == nullptr);
     if (document.Size() == sizeBefore) return event->ignore();
     event->acceptProposedAction();
     memo_.setFocus();

@@ -74,8 +74,9 @@ private:
     void Undo();
     void Redo();
     // Inserts the text of `data`, if it holds any, at `at`, or over the selection where `at`
-    // is none.
-    void InsertMimeData(const QMimeData* data, std::optional<std::size_t> at);
+    // is none. Data `fromAnotherProgram` is read as the bytes it came in where it can.
+    void InsertMimeData(const QMimeData* data, std::optional<std::size_t> at,
+                        bool fromAnotherProgram);
     void PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at);
     // The selection as the clipboard, a drag and the primary selection take it.
     QMimeData* SelectionData() const;

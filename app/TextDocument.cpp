@@ -34,8 +34,10 @@ const char* FindCrOrLf(const char* next, const char* const end) {
     return std::find_if(next, end, IsCrOrLf);
 }
 
-// Folds each CR LF, lone CR and lone LF of `codes` into one CR, in place.
-void FoldLineBreaks(converter::Text& codes) {
+// Folds each CR LF, lone CR and lone LF of `codes` into one CR, in place; gives how many line
+// breaks there are.
+std::size_t FoldLineBreaks(converter::Text& codes) {
+    std::size_t lineBreaks = 0;
     char* const begin = codes.data();
     const char* const end = begin + codes.size();
     const char* read = begin;
@@ -49,8 +51,10 @@ void FoldLineBreaks(converter::Text& codes) {
         const bool crLf = lineBreak[0] == '\r' && lineBreak + 1 != end && lineBreak[1] == '\n';
         read = lineBreak + (crLf ? 2 : 1);
         *written++ = kLineBreak;
+        ++lineBreaks;
     }
     codes.resize(static_cast<std::size_t>(written - begin));
+    return lineBreaks;
 }
 
 // Calls `found` with the offset of each CR in `codes`.
@@ -368,13 +372,13 @@ void TextDocument::Clear() {
 }
 
 void TextDocument::Append(converter::Text codes, bool holdsNoLineBreak) {
-    if (!holdsNoLineBreak) FoldLineBreaks(codes);
+    // The codes are looked through for line breaks once, here, or not at all.
+    if (!holdsNoLineBreak) holdsNoLineBreak = FoldLineBreaks(codes) == 0;
     codes.push_back(kLineBreak);
     const std::size_t length = codes.size();
     std::vector<Piece> inserted;
     inserted.reserve(2);
     auto buffer = std::make_shared<const std::string>(std::move(codes));
-    // The codes are looked through for line breaks once, here, or not at all.
     if (holdsNoLineBreak) {
         if (length > 1) inserted.push_back({buffer, 0, length - 1, true});
         inserted.push_back({std::move(buffer), length - 1, 1});

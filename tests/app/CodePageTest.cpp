@@ -1,4 +1,5 @@
 #include <QTest>
+#include <algorithm>
 
 #include "CodePage.h"
 
@@ -34,6 +35,7 @@ private slots:
             "\x81\x8d\x8f\x90\x9d");
         row("control pictures", u"␀␁␛␟␡"_s, "\0\x01\x1b\x1f\x7f"s);
         row("tab", u"\t"_s, "\t");
+        row("line breaks", u"a\r\nb\rc\nd\n\re"_s, "a\rb\rc\rd\r\re");
         row("C1 controls outside the code page", u"\u0080\u009f"_s, "??");
         row("pictures never shown", u"␉␊␍␠"_s, "????");
         row("CJK", u"漢字"_s, "??");
@@ -47,6 +49,14 @@ private slots:
         QFETCH(QString, characters);
         QFETCH(QByteArray, codes);
         QCOMPARE(QByteArray::fromStdString(codepage::ToCodes(characters)), codes);
+        // Text from another program comes as UTF-8 bytes, read straight where they are ASCII.
+        const QByteArray utf8 = characters.toUtf8();
+        const std::optional<Text> ascii = codepage::AsciiToCodes(utf8.toStdString());
+        const bool isAscii = std::all_of(utf8.begin(), utf8.end(), [](char byte) {
+            return static_cast<unsigned char>(byte) < 0x80;
+        });
+        QCOMPARE(ascii.has_value(), isAscii);
+        if (ascii) QCOMPARE(QByteArray::fromStdString(*ascii), codes);
     }
 
     void showsCodesAsCharacters_data() {
