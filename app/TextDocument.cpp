@@ -89,8 +89,15 @@ converter::Text TextDocument::Change::RemovedCodes() const {
     return codes;
 }
 
+// Room for the first edits is made here, so that the first key after a paste costs no more
+// than the next.
 TextDocument::TextDocument(std::bitset<256> wordCodes)
-    : wordCodes_(wordCodes), typed_(std::make_shared<std::string>()) {}
+    : wordCodes_(wordCodes), typed_(std::make_shared<std::string>()) {
+    typed_->reserve(kTypedBuffer);
+    pieces_.reserve(16);
+    pieceStarts_.reserve(16);
+    history_.reserve(16);
+}
 
 // ---- Reading ----
 
