@@ -1,6 +1,6 @@
-// The text areas as an editor: selecting, copying and pasting, undo, wrapping, the codes that
-// have no glyph, input methods, assistive technology and big texts, driven with real events on
-// a real X server.
+// The text areas as an editor: selecting, copying and pasting, undo, wrapping and moving over
+// rows, scrolling, dragging and dropping, the codes that have no glyph, input methods, assistive
+// technology and big texts, driven with real events on a real X server.
 
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -56,7 +56,7 @@ std::size_t LineOf(TMemo* memo, std::size_t offset) {
     return static_cast<std::size_t>(memo->Text(0, offset).count(u'\n'));
 }
 
-// The line starts of a text of `count` lines, each a row of its own: "line 0", "line 1", ...
+// A text of `count` lines, each short enough for a row of its own: "line 0", "line 1", ...
 QString NumberedLines(int count) {
     QStringList lines;
     for (int i = 0; i < count; ++i)
@@ -230,8 +230,6 @@ private:
         } else if (auto* selected = dynamic_cast<QAccessibleTextSelectionEvent*>(event)) {
             told.selectionStart = selected->selectionStart();
             told.selectionEnd = selected->selectionEnd();
-        } else if (event->type() == QAccessible::TextUpdated) {
-            told.position = -2;  // a change told without its text
         }
         hearing_->told_.push_back(std::move(told));
     }
@@ -473,6 +471,7 @@ private slots:
         QCOMPARE(input_->PlainText(), u"kept"_s);
     }
 
+    // Dropped text goes where it drops; a file list alone is refused as soon as it enters.
     void aDropTakesTextAndOnlyText_data() {
         QTest::addColumn<bool>("withText");
         QTest::addColumn<bool>("withFiles");
@@ -493,10 +492,6 @@ private slots:
         QCOMPARE(enter.isAccepted(), withText);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(input_->viewport(), &drop);
-        if (!withText) {
-            QDragLeaveEvent leave;
-            QApplication::sendEvent(input_->viewport(), &leave);
-        }
         QCOMPARE(drop.isAccepted(), withText);
         QCOMPARE(input_->PlainText(), withText ? u"kedroppedpt"_s : u"kept"_s);
     }
@@ -667,10 +662,14 @@ private slots:
         output_->Clear();
         output_->Lines().Add("after");
         output_->Undo();
-        QCOMPARE(output_->Size(), kept ? static_cast<std::size_t>(held) : std::size_t(6));
+        if (kept) {
+            QCOMPARE(output_->Size(), static_cast<std::size_t>(held));
+        } else {
+            QCOMPARE(output_->PlainText(), u"after\n"_s);
+        }
     }
 
-    void theOldestStepsGoFirst() {
+    void theOldestStepsGoFirstWhenUndoRunsOutOfRoom() {
         const std::size_t big = std::size_t{40} << 20;
         output_->Lines().Add(converter::Text(big, 'a'));
         output_->Clear();
@@ -949,6 +948,7 @@ private slots:
         QCOMPARE(input_->PlainText(), result);
     }
 
+    // Into the other area too, a move leaves no copy behind.
     void aDragMovesTheSelectionIntoTheOtherArea() {
         Type(output_, {u"out"_s});
         Type(input_, {u"alpha beta gamma"_s});
@@ -1120,7 +1120,8 @@ private slots:
         QFETCH(int, cursor);
         const QWidget* widget = input_;
         input_->setFocus();
-        // "cd" after "abXY" typed, and the caret there; the caret drawn at 0, out of the picture.
+        // How "cd" shows after "abXY" typed, and where the caret shows within "XY"; for the
+        // picture the caret stands at 0, out of it.
         input_->Replace(0, 0, u"abXYcd"_s);
         input_->Select(std::size_t(2 + cursor), std::size_t(2 + cursor));
         const QRect typedCaret = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
@@ -1150,7 +1151,7 @@ private slots:
         QTest::addColumn<int>("offset");
         QTest::newRow("the first") << 0;
         QTest::newRow("a wide one") << 5;
-        QTest::newRow("a narrow one") << 12;
+        QTest::newRow("a narrow one") << 14;
         QTest::newRow("the last of a line") << 15;
         QTest::newRow("on the next line") << 19;
         QTest::newRow("on a wrapped row") << -1;
