@@ -1123,7 +1123,8 @@ private slots:
         // How "cd" shows after "abXY" typed, and where the caret shows within "XY"; for the
         // picture the caret stands at 0, out of it.
         input_->Replace(0, 0, u"abXYcd"_s);
-        input_->Select(std::size_t(2 + cursor), std::size_t(2 + cursor));
+        const std::size_t typedAt = 2 + std::size_t(cursor);
+        input_->Select(typedAt, typedAt);
         const QRect typedCaret = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         input_->Select(0, 0);
         const QRect c = input_->CaretRectAt(4);
