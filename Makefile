@@ -5,8 +5,8 @@ SHELL := /bin/bash
 # The Debian packages that building, testing, benchmarking, fuzzing and packaging need.
 PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev make \
             libgtest-dev libbenchmark-dev \
-            qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxcb1-dev \
-            libxkbcommon-dev fonts-dejavu-core \
+            qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-translations-l10n libgl-dev \
+            libxcb1-dev libxkbcommon-dev fonts-dejavu-core \
             xvfb xauth xclip xxd coreutils dpkg-dev file clang-format clang-tidy \
             librsvg2-bin desktop-file-utils appstream appstream-compose man-db lintian
 
