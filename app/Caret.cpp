@@ -1,11 +1,20 @@
 #include "Caret.h"
 
+std::size_t Caret::CaretRow() {
+    const std::size_t caret = document_.Caret();
+    return shownAtRowEnd_ && caret > 0 ? rows_.RowStart(caret - 1) : rows_.RowStart(caret);
+}
+
 void Caret::Move(Motion motion, bool select, std::ptrdiff_t pageRows) {
     const bool acrossRows = motion == Motion::NextRow || motion == Motion::PreviousRow ||
                             motion == Motion::NextPage || motion == Motion::PreviousPage;
     if (!acrossRows) wantedX_ = -1;
+    const std::size_t row = CaretRow();
     const std::size_t target = Target(motion, select, pageRows);
+    const bool atRowEnd = motion == Motion::RowEnd && target == rows_.RowEnd(row) &&
+                          target < document_.LineEnd(document_.LineOf(row));
     document_.Select(select ? document_.Anchor() : target, target);
+    shownAtRowEnd_ = atRowEnd;
 }
 
 std::size_t Caret::Target(Motion motion, bool select, std::ptrdiff_t pageRows) {
@@ -23,9 +32,9 @@ std::size_t Caret::Target(Motion motion, bool select, std::ptrdiff_t pageRows) {
         case Motion::PreviousWord:
             return document_.PreviousWordStart(caret);
         case Motion::RowStart:
-            return rows_.RowStart(caret);
+            return CaretRow();
         case Motion::RowEnd:
-            return rows_.LastCaretPositionOfRow(rows_.RowStart(caret));
+            return rows_.LastCaretPositionOfRow(CaretRow());
         case Motion::NextRow:
             return AcrossRows(1);
         case Motion::PreviousRow:
@@ -45,7 +54,7 @@ std::size_t Caret::Target(Motion motion, bool select, std::ptrdiff_t pageRows) {
 // Past the first or the last row, the caret goes to the text's start or end.
 std::size_t Caret::AcrossRows(std::ptrdiff_t rows) {
     const std::size_t caret = document_.Caret();
-    const std::size_t row = rows_.RowStart(caret);
+    const std::size_t row = CaretRow();
     if (wantedX_ < 0) wantedX_ = rows_.XIn(row, caret);
     const std::size_t target = rows_.RowsAway(row, rows);
     if (target == row && rows > 0) return rows_.LastCaretPositionOfRow(row);

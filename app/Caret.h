@@ -4,6 +4,8 @@
 //
 // Up and Down keep the caret near where it was across rows, however short the rows in between.
 // A move without selecting from a selection goes to the selection's edge on the move's side.
+// End on a row that wraps inside a word takes the caret past the row's last code, to where the
+// next row starts, and leaves it shown at the end of its own row until it moves.
 
 #ifndef CONVERTER_CARET_H
 #define CONVERTER_CARET_H
@@ -36,6 +38,12 @@ public:
     void Move(Motion motion, bool select, std::ptrdiff_t pageRows);
     // To be called when anything else moves the caret.
     void Forget() { wantedX_ = -1; }
+    // Whether the caret shows at the end of the row before the one its offset starts.
+    bool ShownAtRowEnd() const { return shownAtRowEnd_; }
+    // To be called whenever the caret or the text changed.
+    void LeaveRowEnd() { shownAtRowEnd_ = false; }
+    // The start of the row the caret shows in.
+    std::size_t CaretRow();
 
 private:
     std::size_t Target(Motion motion, bool select, std::ptrdiff_t pageRows);
@@ -44,6 +52,7 @@ private:
     TextDocument& document_;
     Rows& rows_;
     double wantedX_ = -1;  // where Up and Down keep the caret, once it has been moved so
+    bool shownAtRowEnd_ = false;
 };
 
 #endif  // CONVERTER_CARET_H

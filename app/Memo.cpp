@@ -164,6 +164,7 @@ void TMemo::resizeEvent(QResizeEvent* event) {
 // ---- Following the document ----
 
 void TMemo::TextChanged(const TextDocument::Change& change) noexcept {
+    control_->CaretKeys().LeaveRowEnd();
     rows_.Edited(change);
     // The first row in sight stays where it was in the text, moved with the codes before it.
     if (top_ >= change.from + change.removed) {
@@ -184,6 +185,7 @@ void TMemo::TextChanged(const TextDocument::Change& change) noexcept {
 }
 
 void TMemo::SelectionChanged() noexcept {
+    control_->CaretKeys().LeaveRowEnd();
     try {
         RestartBlinking();
         EnsureCaretVisible();
@@ -294,14 +296,20 @@ std::vector<std::size_t> TMemo::RowStartsOfLine(std::size_t line) {
     return starts;
 }
 
-double TMemo::PreeditWidth() const {
-    return preedit_.isEmpty() ? 0 : QFontMetricsF(font()).horizontalAdvance(preedit_);
+double TMemo::PreeditWidth(qsizetype characters) const {
+    return characters <= 0 ? 0 : QFontMetricsF(font()).horizontalAdvance(preedit_.left(characters));
+}
+
+std::size_t TMemo::CaretRow() { return control_->CaretKeys().CaretRow(); }
+
+QRect TMemo::CaretRectAt(std::size_t offset) {
+    const bool caretAtRowEnd = offset == document_.Caret() && control_->CaretKeys().ShownAtRowEnd();
+    return CaretRectIn(caretAtRowEnd ? CaretRow() : rows_.RowStart(offset), offset);
 }
 
 // Codes after the caret on its row stand right of an input method's composing text. Blanks
 // that hang past the row's edge show the caret at the edge.
-QRect TMemo::CaretRectAt(std::size_t offset) {
-    const std::size_t row = rows_.RowStart(offset);
+QRect TMemo::CaretRectIn(std::size_t row, std::size_t offset) {
     int fromTop = 0;
     if (row < top_) {
         for (std::size_t start = top_; start > row && fromTop > -VisibleRows() - 1; --fromTop)
@@ -312,7 +320,9 @@ QRect TMemo::CaretRectAt(std::size_t offset) {
     }
     double x = margin_ + rows_.XIn(row, offset);
     const std::size_t caret = document_.Caret();
-    if (offset >= caret && row == rows_.RowStart(caret)) x += PreeditWidth();
+    if (!preedit_.isEmpty() && offset >= caret && row == CaretRow()) {
+        x += PreeditWidth(offset == caret ? preeditCursor_ : preedit_.size());
+    }
     x = std::min(x, static_cast<double>(viewport()->width() - 1));
     const double y = margin_ + fromTop * rowHeight_;
     return QRect(static_cast<int>(std::floor(x)), static_cast<int>(y), 1,
@@ -325,7 +335,7 @@ std::size_t TMemo::OffsetAt(QPoint point) {
 }
 
 void TMemo::EnsureCaretVisible() {
-    const std::size_t row = rows_.RowStart(document_.Caret());
+    const std::size_t row = CaretRow();
     if (row < top_) return SetTop(row);
     const int visible = VisibleRows();
     std::size_t start = top_;
@@ -334,8 +344,9 @@ void TMemo::EnsureCaretVisible() {
     if (start < row) SetTop(rows_.RowsAway(row, 1 - visible));
 }
 
-void TMemo::SetPreedit(const QString& preedit) {
+void TMemo::SetPreedit(const QString& preedit, qsizetype cursor) {
     preedit_ = preedit;
+    preeditCursor_ = std::clamp<qsizetype>(cursor, 0, preedit.size());
     viewport()->update();
 }
 
@@ -354,7 +365,7 @@ void TMemo::paintEvent(QPaintEvent*) {
     const std::size_t caret = document_.Caret();
     const double height = viewport()->height();
     constexpr std::size_t kNoRow = SIZE_MAX;
-    const std::size_t preeditRow = preedit_.isEmpty() ? kNoRow : rows_.RowStart(caret);
+    const std::size_t preeditRow = preedit_.isEmpty() ? kNoRow : CaretRow();
 
     double y = margin_;
     for (std::optional<std::size_t> row = top_; row && y < height; row = rows_.NextRow(*row)) {
@@ -373,7 +384,7 @@ void TMemo::paintEvent(QPaintEvent*) {
                 painter.setPen(colours.color(QPalette::Text));
                 painter.drawText(QPointF(x, baseline), preedit_);
                 painter.setFont(font());
-                x += PreeditWidth();
+                x += PreeditWidth(preedit_.size());
             }
             if (at == end) break;
             const auto code = static_cast<unsigned char>(document_.At(at));

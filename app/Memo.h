@@ -94,8 +94,9 @@ public:
     void ScrollRows(std::ptrdiff_t rows);
     // Scrolls as little as shows the caret.
     void EnsureCaretVisible();
-    // The composing text of an input method, shown at the caret; and where a drop would go.
-    void SetPreedit(const QString& preedit);
+    // The composing text of an input method, shown at the caret with the caret `cursor`
+    // characters into it; and where a drop would go.
+    void SetPreedit(const QString& preedit, qsizetype cursor);
     void SetDropCaret(std::optional<std::size_t> offset);
 
     bool CanUndo() const { return document_.CanUndo(); }
@@ -150,7 +151,12 @@ private:
     void TellAssistiveTechnology(const TextDocument::Change& change);
 
     void Measure();
-    double PreeditWidth() const;
+    // How wide the first `characters` of the composing text are.
+    double PreeditWidth(qsizetype characters) const;
+    // The start of the row the caret shows in: the one its offset shows in, or the row before
+    // when End left it at the end of a row that wraps inside a word.
+    std::size_t CaretRow();
+    QRect CaretRectIn(std::size_t row, std::size_t offset);
     void SetTop(std::size_t top);
     void UpdateScrollBar();
     void RestartBlinking();
@@ -175,6 +181,7 @@ private:
     // Runs whenever the event loop is idle while a long line's rows are not all settled.
     QBasicTimer settleTimer_;
     QString preedit_;
+    qsizetype preeditCursor_ = 0;
     std::optional<std::size_t> dropCaret_;
 };
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QUrl>
 #include <algorithm>
 
 #include "CodePage.h"
@@ -52,9 +53,14 @@ QString MenuText(const char* text) {
     return QCoreApplication::translate("QWidgetTextControl", text);
 }
 
-// Only text is text: a list of files, though it also offers their names as text, inserts
-// nothing.
-bool HoldsText(const QMimeData* data) { return data && data->hasText() && !data->hasUrls(); }
+// Only text is text: a list of files, though it also offers their names as text (and Qt reads
+// a list of links as text where there is none), inserts nothing. A link is its text.
+bool HoldsText(const QMimeData* data) {
+    if (!data || !data->hasText()) return false;
+    const QList<QUrl> urls = data->urls();
+    return urls.isEmpty() || !std::all_of(urls.begin(), urls.end(),
+                                          [](const QUrl& url) { return url.isLocalFile(); });
+}
 
 // A selection handed to the clipboard, a drag or the primary selection: the pieces of the
 // area's text, which cost nothing to keep, turned into characters only when another program
@@ -249,7 +255,13 @@ void MemoControl::InputMethod(QInputMethodEvent* event) {
         caret_.Forget();
         document.Replace(from, to, codepage::ToCodes(event->commitString()));
     }
-    memo_.SetPreedit(event->preeditString());
+    // The caret stands where the input method says inside its composing text, at its end
+    // unless it says otherwise.
+    qsizetype cursor = event->preeditString().size();
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) cursor = attribute.start;
+    }
+    memo_.SetPreedit(event->preeditString(), cursor);
     event->accept();
 }
 

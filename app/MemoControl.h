@@ -59,6 +59,7 @@ public:
     void SelectAll();
     // Up and Down start again from where the caret is.
     void ForgetColumn() { caret_.Forget(); }
+    Caret& CaretKeys() { return caret_; }
 
 protected:
     void timerEvent(QTimerEvent* event) override;

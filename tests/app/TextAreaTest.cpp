@@ -471,29 +471,34 @@ private slots:
         QCOMPARE(input_->PlainText(), u"kept"_s);
     }
 
-    // Dropped text goes where it drops; a file list alone is refused as soon as it enters.
+    // Dropped text goes where it drops. A list of files is refused as soon as it enters, though
+    // it offers the files' names as text too, as file managers do; a link is its text.
     void aDropTakesTextAndOnlyText_data() {
-        QTest::addColumn<bool>("withText");
-        QTest::addColumn<bool>("withFiles");
-        QTest::newRow("text") << true << false;
-        QTest::newRow("a file list") << false << true;
-        QTest::newRow("a file list with its text") << true << true;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("taken");
+        const QUrl file = QUrl::fromLocalFile(u"/tmp/a file.txt"_s);
+        QTest::newRow("text") << u"dropped"_s << QUrl() << true;
+        QTest::newRow("a file list") << QString() << file << false;
+        QTest::newRow("a file list with its names") << u"/tmp/a file.txt"_s << file << false;
+        QTest::newRow("a link") << u"dropped"_s << QUrl(u"https://example.org/"_s) << true;
     }
     void aDropTakesTextAndOnlyText() {
-        QFETCH(bool, withText);
-        QFETCH(bool, withFiles);
+        QFETCH(QString, text);
+        QFETCH(QUrl, url);
+        QFETCH(bool, taken);
         Type(input_, {u"kept"_s});
         QMimeData data;
-        if (withText) data.setText(u"dropped"_s);
-        if (withFiles) data.setUrls({QUrl::fromLocalFile(u"/tmp/a file.txt"_s)});
+        if (!text.isEmpty()) data.setText(text);
+        if (!url.isEmpty()) data.setUrls({url});
         const QPoint at = PointAt(input_, 2);
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(input_->viewport(), &enter);
-        QCOMPARE(enter.isAccepted(), withText);
+        QCOMPARE(enter.isAccepted(), taken);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(input_->viewport(), &drop);
-        QCOMPARE(drop.isAccepted(), withText);
-        QCOMPARE(input_->PlainText(), withText ? u"kedroppedpt"_s : u"kept"_s);
+        QCOMPARE(drop.isAccepted(), taken);
+        QCOMPARE(input_->PlainText(), taken ? u"ke"_s + text + u"pt"_s : u"kept"_s);
     }
 
     // A selected line break shows as a space's width of highlight at the end of its row.
