@@ -1,6 +1,7 @@
 // The "Converter" window driven as a user drives it: real key and mouse events on a real X
 // server.
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -28,6 +29,9 @@ namespace {
 class AddressSpaceLimit {
 public:
     explicit AddressSpaceLimit(rlim_t headroom) {
+        // What the allocator keeps of memory freed by earlier tests would be room under the
+        // limit that no new mapping needs.
+        malloc_trim(0);
         getrlimit(RLIMIT_AS, &saved_);
         QFile statm(u"/proc/self/statm"_s);
         statm.open(QIODevice::ReadOnly);
