@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <climits>
+#include <map>
 #include <optional>
 #include <random>
 #include <vector>
@@ -1058,6 +1059,54 @@ private slots:
         const QWidget* widget = input_;
         QCOMPARE(widget->inputMethodQuery(Qt::ImSurroundingText).toString(), u"é€?"_s);
         QCOMPARE(widget->inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+    }
+
+    // Assistive technology reads around an offset by character, by word, by row as the area
+    // shows it ("line") and by line as typed ("paragraph").
+    void assistiveTechnologyReadsAroundAnOffset_data() {
+        QTest::addColumn<int>("boundary");
+        QTest::newRow("character") << int(QAccessible::CharBoundary);
+        QTest::newRow("word") << int(QAccessible::WordBoundary);
+        QTest::newRow("row") << int(QAccessible::LineBoundary);
+        QTest::newRow("line as typed") << int(QAccessible::ParagraphBoundary);
+    }
+    void assistiveTechnologyReadsAroundAnOffset() {
+        QFETCH(int, boundary);
+        const QString line = u"alpha beta gamma "_s.repeated(20);
+        Paste(input_, line + u"\nlast"_s);
+        const std::vector<std::size_t> rows = input_->RowStartsOfLine(0);
+        QVERIFY(rows.size() > 3);
+        // The second row, and the second code of its second word.
+        const int rowStart = int(rows[1]);
+        const int rowEnd = int(rows[2]);
+        const QString shown = input_->PlainText();
+        const int at = int(shown.indexOf(u' ', rowStart)) + 2;
+        int wordStart = at;
+        int wordEnd = at;
+        while (wordStart > 0 && shown[wordStart - 1].isLetter())
+            --wordStart;
+        while (shown[wordEnd].isLetter())
+            ++wordEnd;
+        const std::map<int, std::pair<int, int>> expected = {
+            {QAccessible::CharBoundary, {at, at + 1}},
+            {QAccessible::WordBoundary, {wordStart, wordEnd}},
+            {QAccessible::LineBoundary, {rowStart, rowEnd}},
+            {QAccessible::ParagraphBoundary, {0, int(line.size()) + 1}},
+        };
+        const auto [from, to] = expected.at(boundary);
+        QVERIFY(shown[at].isLetter());
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(input_)->textInterface();
+        const auto kind = QAccessible::TextBoundaryType(boundary);
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->textAtOffset(at, kind, &start, &end), shown.mid(from, to - from));
+        QCOMPARE(std::pair(start, end), std::pair(from, to));
+        // The stretch after it starts where it ends, and the one before it ends where it starts.
+        text->textAfterOffset(at, kind, &start, &end);
+        QCOMPARE(start, to);
+        text->textBeforeOffset(at, kind, &start, &end);
+        QCOMPARE(end, from);
     }
 
     void assistiveTechnologyReadsAndEditsTheText() {
