@@ -302,16 +302,18 @@ void TextDocument::Replace(std::size_t from, std::size_t to, converter::Text cod
 }
 
 void TextDocument::Clear() {
-    const bool wasEmpty = Empty();
-    Apply(0, size_, {}, EditKind::Other, 0);
-    if (wasEmpty) {
+    if (Empty()) {
+        // A step that changed nothing would be an undo that does nothing; the Append that
+        // follows is the press's one step.
+        typingContinues_ = false;
         openGroup_ = OpenGroup::AfterEmptyText;
-    } else {
-        openGroup_ = undone_ == 0 && !history_.empty() && history_.back().from == 0 &&
-                             history_.back().length == 0
-                         ? OpenGroup::Kept
-                         : OpenGroup::Forgotten;
+        return;
     }
+    Apply(0, size_, {}, EditKind::Other, 0);
+    openGroup_ = undone_ == 0 && !history_.empty() && history_.back().from == 0 &&
+                         history_.back().length == 0
+                     ? OpenGroup::Kept
+                     : OpenGroup::Forgotten;
 }
 
 void TextDocument::Append(converter::Text codes, bool holdsNoLineBreak) {
