@@ -279,6 +279,13 @@ TEST(DocumentUndo, TakesBackAWordOfTypingARunOfBackspaceOrDeleteOrAPressAtATime)
              Press(d, "b");
          },
          {"b\r", "a\r", ""}},
+        {"typing after a Clear",
+         [](TextDocument& d) {
+             d.Replace(0, 0, "hello");
+             d.Clear();
+             Type(d, "x");
+         },
+         {"x", "", "hello", ""}},
         {"typing after a press",
          [](TextDocument& d) {
              Press(d, "ab");
@@ -345,32 +352,65 @@ TEST(DocumentUndo, KeepsUpToItsCapOfReplacedTextAndForgetsTheOldestStepsPastIt) 
     EXPECT_FALSE(document.CanUndo());
 }
 
+enum class OverTheText { Replace, Press, ClearThenType };
+
+struct CapCase {
+    OverTheText change;
+    std::size_t replaced;
+    Text after;
+    // What undo gives before it comes to the text from before, if it does.
+    std::vector<Text> undoes;
+    bool undoesToBefore;
+};
+
+void ExpectCapHolds(const CapCase& cap) {
+    Text before(cap.replaced - 1, 'a');
+    TextDocument document(WordCodes());
+    document.Replace(0, 0, before);
+    Type(document, "b");
+    before += 'b';
+    switch (cap.change) {
+        case OverTheText::Replace:
+            document.Replace(0, cap.replaced, "xyz");
+            break;
+        case OverTheText::Press:
+            Press(document, "xyz");
+            break;
+        case OverTheText::ClearThenType:
+            document.Clear();
+            Type(document, "x");
+            break;
+    }
+    ASSERT_TRUE(Holds(document, cap.after));
+    for (const Text& undone : cap.undoes) {
+        ASSERT_TRUE(document.CanUndo());
+        document.Undo();
+        ASSERT_TRUE(Holds(document, undone));
+    }
+    ASSERT_EQ(document.CanUndo(), cap.undoesToBefore);
+    const Text& last = cap.undoes.empty() ? cap.after : cap.undoes.back();
+    document.Undo();
+    ASSERT_TRUE(Holds(document, cap.undoesToBefore ? before : last));
+}
+
 // A change that replaces more than the cap is not kept, and neither is the history before it,
-// which no longer fits the text; after a Clear of that much, neither is the Append of its press.
+// which no longer fits the text; after a Clear of that much, neither is the Append of its press,
+// but what comes after is.
 TEST(DocumentUndo, KeepsNoChangeThatReplacesMoreThanItsCap) {
-    for (const bool press : {false, true}) {
-        for (const std::size_t replaced : {kUndoMemory, kUndoMemory + 1}) {
-            SCOPED_TRACE((press ? "a press over "s : "a replacement of "s) +
-                         std::to_string(replaced) + " codes");
-            const bool kept = replaced <= kUndoMemory;
-            Text before(replaced - 1, 'a');
-            before += 'b';
-            TextDocument document(WordCodes());
-            document.Replace(0, 0, before.substr(0, replaced - 1));
-            Type(document, "b");
-            Text after = "xyz";
-            if (press) {
-                Press(document, "xyz");
-                after += '\r';
-            } else {
-                document.Replace(0, replaced, "xyz");
-            }
-            ASSERT_TRUE(Holds(document, after));
-            ASSERT_EQ(document.CanUndo(), kept);
-            document.Undo();
-            ASSERT_TRUE(Holds(document, kept ? before : after));
-            EXPECT_EQ(document.CanUndo(), kept);
-        }
+    const std::size_t cap = kUndoMemory;
+    const CapCase cases[] = {
+        {OverTheText::Replace, cap, "xyz", {}, true},
+        {OverTheText::Replace, cap + 1, "xyz", {}, false},
+        {OverTheText::Press, cap, "xyz\r", {}, true},
+        {OverTheText::Press, cap + 1, "xyz\r", {}, false},
+        {OverTheText::ClearThenType, cap, "x", {""}, true},
+        {OverTheText::ClearThenType, cap + 1, "x", {""}, false},
+    };
+    for (const CapCase& capCase : cases) {
+        const char* const names[] = {"a replacement", "a press", "a Clear and typing"};
+        SCOPED_TRACE(::testing::Message() << names[static_cast<int>(capCase.change)] << " over "
+                                          << capCase.replaced << " codes");
+        ExpectCapHolds(capCase);
     }
 }
 
