@@ -204,8 +204,8 @@ void Rows::Edited(const TextDocument::Change& change) noexcept {
             return false;
         }
         if (marks.starts.front() <= change.from + change.removed) return true;
-        marks.line = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(marks.line) +
-                                              change.addedLines);
+        marks.line =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(marks.line) + change.addedLines);
         for (std::size_t& start : marks.starts)
             start = start - change.removed + change.inserted;
         return false;

@@ -76,8 +76,8 @@ TextDocument::TextDocument(std::bitset<256> wordCodes)
 
 std::size_t TextDocument::PieceAt(std::size_t offset) const {
     return static_cast<std::size_t>(
-        std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), offset) -
-        pieceStarts_.begin() - 1);
+        std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), offset) - pieceStarts_.begin() -
+        1);
 }
 
 char TextDocument::At(std::size_t offset) const {
@@ -273,8 +273,7 @@ void TextDocument::Tell(const Change& change) const noexcept {
     if (observer_) observer_->TextChanged(change);
 }
 
-void TextDocument::Replace(std::size_t from, std::size_t to, converter::Text codes,
-                           EditKind kind) {
+void TextDocument::Replace(std::size_t from, std::size_t to, converter::Text codes, EditKind kind) {
     to = std::min(to, size_);
     from = std::min(from, to);
     const std::size_t length = codes.size();
@@ -357,8 +356,9 @@ void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> in
             record = Record::Join;
         } else if (typingContinues_ && last && last->kind == kind) {
             if (kind == EditKind::Typing && from == to && last->from + last->length == from &&
-                !(length > 0 && wordCodes_[static_cast<unsigned char>(inserted.front().Codes()[0])] &&
-                  from > 0 && !IsWordCode(from - 1))) {
+                !(length > 0 &&
+                  wordCodes_[static_cast<unsigned char>(inserted.front().Codes()[0])] && from > 0 &&
+                  !IsWordCode(from - 1))) {
                 record = Record::Join;
             } else if (kind == EditKind::Backspace && length == 0 && to == last->from &&
                        last->length == 0) {
@@ -444,10 +444,10 @@ void TextDocument::SwapStep(Step& step) {
     caret_ = anchor_ = step.from + length;
     typingContinues_ = false;
     openGroup_ = OpenGroup::None;
-    const Change change{step.from, step.length, length,
-                        static_cast<std::ptrdiff_t>(LineCount()) -
-                            static_cast<std::ptrdiff_t>(linesBefore),
-                        &current};
+    const Change change{
+        step.from, step.length, length,
+        static_cast<std::ptrdiff_t>(LineCount()) - static_cast<std::ptrdiff_t>(linesBefore),
+        &current};
     Tell(change);
     undoMemory_ = undoMemory_ - length + step.length;
     step.length = length;
