@@ -127,6 +127,9 @@ TEST(Document, HoldsWhatAStringEditedInPlaceHoldsAndUndoesToItsEarlierStates) {
             ASSERT_EQ(document.Contiguous(), states[now]);
         }
         ASSERT_NO_FATAL_FAILURE(ExpectHolds(document, states[now]));
+        const std::size_t copyFrom = random() % (states[now].size() + 1);
+        const std::size_t copyTo = copyFrom + random() % (states[now].size() - copyFrom + 1);
+        ASSERT_EQ(document.Copy(copyFrom, copyTo), states[now].substr(copyFrom, copyTo - copyFrom));
 
         if (edit % 13 == 0) {
             const std::size_t back =
@@ -144,7 +147,7 @@ TEST(Document, HoldsWhatAStringEditedInPlaceHoldsAndUndoesToItsEarlierStates) {
                 ++now;
                 ASSERT_NO_FATAL_FAILURE(ExpectHolds(document, states[now]));
             }
-            if (edit % 101 == 0) {
+            if (edit % 3 == 0) {
                 ASSERT_EQ(document.Contiguous(), states[now]);
             }
             ASSERT_EQ(document.CanUndo(), now > 0);
