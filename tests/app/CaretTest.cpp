@@ -50,7 +50,7 @@ TEST(Caret, GoesWhereEachKeyTakesIt) {
         {"Left at the start", "abc", 0, 0, {{PreviousCode}}, 0, 0, 0},
         {"Right over a line break", "ab\rcd", 2, 2, {{NextCode}}, 0, 3, 3},
         {"Shift+Right thrice", word, 2, 2, {shiftRight, shiftRight, shiftRight}, 0, 2, 5},
-        {"then Right", word, 2, 2, {shiftRight, shiftRight, shiftRight, {NextCode}}, 0, 5, 5},
+        {"Right after", word, 2, 2, {shiftRight, shiftRight, shiftRight, {NextCode}}, 0, 5, 5},
         {"Left from a selection to its start", word, 2, 5, {{PreviousCode}}, 0, 2, 2},
         {"Right from a selection made leftwards", word, 5, 2, {{NextCode}}, 0, 5, 5},
         {"Left after selecting all", twoRows, 0, 7, {{PreviousCode}}, 0, 0, 0},
