@@ -354,7 +354,14 @@ void TextDocument::Replace(std::size_t from, std::size_t to, converter::Text cod
             typed_->append(codes);
         }
     }
-    Apply(from, to, std::move(inserted), kind, from + length);
+    // Only the Append of a press joins the group that its Clear opened.
+    const OpenGroup group = std::exchange(openGroup_, OpenGroup::None);
+    try {
+        Apply(from, to, std::move(inserted), kind, from + length);
+    } catch (...) {
+        openGroup_ = group;
+        throw;
+    }
 }
 
 void TextDocument::ReplaceWith(std::size_t from, std::size_t to, std::vector<Piece> pieces) {

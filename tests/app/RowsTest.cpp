@@ -1,68 +1,60 @@
-// Where long lines wrap while they are being settled: any row found at once, the rows in one
-// chain whichever way they are walked, and, once settled, exactly the rows of a wrap from the
-// line's start, through edits on the way.
+// The rows against rows wrapped afresh: one code at a time from the start of every line, or by a
+// Rows that has kept no row starts yet.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
 #include <random>
+#include <vector>
 
+#include "DocumentModels.h"
 #include "Rows.h"
 #include "TextDocument.h"
 
 namespace {
 
-// Words of one to twelve codes, each followed by a blank; a row of 400 holds some 57 codes.
-converter::Text Words(std::size_t size, std::mt19937& random) {
-    converter::Text text;
-    while (text.size() < size) {
-        text.append(1 + random() % 12, static_cast<char>('a' + random() % 26));
-        text.push_back(' ');
+using converter::Text;
+
+// The row starts of one line, wrapped one code at a time as the rule says: a row breaks where a
+// code that is not a blank first reaches past the width, after the row's last blank if it has
+// one, and never before its first code.
+std::vector<std::size_t> LiteralRowStarts(const Text& line, const Rows::Metrics& metrics) {
+    std::vector<std::size_t> starts{0};
+    double x = 0;
+    std::optional<std::size_t> afterBlank;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char code = line[at];
+        if (code == '\t') {
+            x = (std::floor(x / metrics.tabStop) + 1) * metrics.tabStop;
+        } else {
+            x += metrics.advances[static_cast<unsigned char>(code)];
+        }
+        if (code == ' ' || code == '\t') {
+            afterBlank = at + 1;
+        } else if (x > metrics.width && at > starts.back()) {
+            starts.push_back(afterBlank.value_or(at));
+            at = starts.back() - 1;
+            x = 0;
+            afterBlank.reset();
+        }
     }
-    text.resize(size);
-    return text;
-}
-
-Rows::Metrics Proportional() {
-    Rows::Metrics metrics;
-    metrics.advances.fill(7);
-    metrics.advances['m'] = 11;
-    metrics.advances['i'] = 3;
-    metrics.tabStop = 56;
-    metrics.width = 400;
-    return metrics;
-}
-
-// The row starts of the line that starts at `start`, one after another from its first row.
-std::vector<std::size_t> ChainedRowStarts(Rows& rows, const TextDocument& text, std::size_t line) {
-    std::vector<std::size_t> starts{text.LineStart(line)};
-    for (std::size_t next = rows.RowEnd(starts.back()); next < text.LineEnd(line);
-         next = rows.RowEnd(next))
-        starts.push_back(next);
     return starts;
 }
 
-// Every row from the one around `offset` on, for `count` rows, is found from anywhere in it, and
-// walking down then up comes back.
-void ExpectOneChainAround(Rows& rows, const TextDocument& text, std::size_t offset,
-                          std::size_t count = 200) {
-    std::size_t start = rows.RowStart(offset);
-    ASSERT_LE(start, offset);
-    const std::size_t end = rows.RowEnd(start);
-    ASSERT_TRUE(offset < end || end == text.LineEnd(text.LineOf(offset)));
-    for (std::size_t row = 0; row < count; ++row) {
-        const auto next = rows.NextRow(start);
-        if (!next) break;
-        ASSERT_EQ(rows.RowStart(*next), *next);
-        ASSERT_EQ(rows.RowStart(*next - 1), start);
-        ASSERT_EQ(rows.PreviousRow(*next), start);
-        start = *next;
-    }
+std::vector<std::size_t> AllRowStarts(const Rows& rows) {
+    std::vector<std::size_t> starts;
+    for (std::optional<std::size_t> row = 0; row; row = rows.NextRow(*row))
+        starts.push_back(*row);
+    return starts;
 }
 
-// Tells the rows of every change of the text, as the area's view does.
-class RowsFollowing final : public TextDocument::Observer {
+// Tells the rows of every change, as the text area does.
+class RowsObserver final : public TextDocument::Observer {
 public:
-    explicit RowsFollowing(Rows& rows) : rows_(rows) {}
+    explicit RowsObserver(Rows& rows) : rows_(rows) {}
     void TextChanged(const TextDocument::Change& change) noexcept override { rows_.Edited(change); }
     void SelectionChanged() noexcept override {}
 
@@ -70,80 +62,111 @@ private:
     Rows& rows_;
 };
 
-class SettlingRows : public testing::Test {
-protected:
-    SettlingRows() : text_(std::bitset<256>{}), rows_(text_), following_(rows_) {}
+TEST(Rows, BreakAfterBlanksAndInsideWordsWiderThanARow) {
+    TextDocument document(WordCodes());
+    document.Replace(0, 0, "ab cd efghij\rk");
+    Rows rows(document);
+    rows.SetMetrics(NarrowRows());
+    // "ab " | "cd " | "efg" | "hij" ; "k"
+    EXPECT_EQ(AllRowStarts(rows), (std::vector<std::size_t>{0, 3, 6, 9, 13}));
+    EXPECT_EQ(rows.RowStart(5), 3u);
+    EXPECT_EQ(rows.RowStart(6), 6u);   // where a line wraps: the next row
+    EXPECT_EQ(rows.RowStart(12), 9u);  // the end of a line: its last row
+    EXPECT_EQ(rows.PreviousRow(13), std::optional<std::size_t>(9));
+    EXPECT_EQ(rows.PreviousRow(0), std::nullopt);
+}
 
-    void SetUp() override {
-        text_.Replace(0, 0, Words(std::size_t{12} << 20, random_));
-        rows_.SetMetrics(Proportional());
-        text_.SetObserver(&following_);
-    }
-
-    void SettleAll() {
-        while (rows_.Settle(std::size_t{3} << 20)) {
+// Rows of random codes, advances and widths, in a text cut into pieces anywhere, start where a
+// literal wrap one code at a time starts them: whether the row pass takes sixteen codes at a
+// time or one, and across the pieces' ends.
+TEST(Rows, StartWhereALiteralWrapStartsThem) {
+    std::mt19937 random(3);
+    // Codes of a few widths, one wider than many a row, tabs and line breaks, between blanks
+    // dense or sparse; advances and widths that a row often fills exactly.
+    const char others[] = {'a', 'b', 'c', 'W', '\x1b', 'a', 'b', 'c', '\t', '\r'};
+    for (int trial = 0; trial < 3000; ++trial) {
+        const double unit = trial % 2 == 0 ? 1 : 1.0 / 64;
+        Rows::Metrics metrics;
+        for (double& advance : metrics.advances)
+            advance = static_cast<double>(random() % 12) * unit;
+        metrics.advances[0x1b] = 40;
+        metrics.tabStop = static_cast<double>(random() % 50 + 1) * unit;
+        metrics.width = static_cast<double>(random() % (std::size_t{400} * 128) + 1) / 128;
+        const unsigned blankOneIn = std::array{3U, 20U, 100U}[trial % 3];
+        Text text(random() % 1500, ' ');
+        for (char& code : text) {
+            if (random() % blankOneIn != 0) code = others[random() % (trial % 4 == 0 ? 10 : 9)];
         }
-    }
 
-    std::mt19937 random_{5};
-    TextDocument text_;
-    Rows rows_;
-    RowsFollowing following_;
-};
+        // Each stretch inserted before the ones after it, so that each is a piece of its own.
+        TextDocument document(WordCodes());
+        std::vector<std::size_t> cuts{0, text.size()};
+        for (int cut = random() % 4; cut > 0; --cut)
+            cuts.push_back(random() % (text.size() + 1));
+        std::sort(cuts.begin(), cuts.end());
+        for (std::size_t i = cuts.size() - 1; i > 0; --i)
+            document.Replace(0, 0, text.substr(cuts[i - 1], cuts[i] - cuts[i - 1]));
+        ASSERT_EQ(document.Copy(0, document.Size()), text);
+        Rows rows(document);
+        rows.SetMetrics(metrics);
 
-TEST_F(SettlingRows, FindAnyRowAtOnceInOneChain) {
-    for (const std::size_t offset : {std::size_t{9} << 20, text_.Size() - 3, text_.Size()}) {
-        ExpectOneChainAround(rows_, text_, offset);
+        std::vector<std::size_t> expected;
+        std::size_t lineStart = 0;
+        for (const std::size_t lineEnd : LineStartsOf(text + '\r')) {
+            if (lineEnd == 0) continue;
+            for (const std::size_t start :
+                 LiteralRowStarts(text.substr(lineStart, lineEnd - 1 - lineStart), metrics))
+                expected.push_back(lineStart + start);
+            lineStart = lineEnd;
+        }
+        ASSERT_EQ(AllRowStarts(rows), expected) << "trial " << trial;
     }
-    EXPECT_TRUE(rows_.Unsettled());
-    // Every row of the line, across where it stops being settled and every fresh start.
-    ExpectOneChainAround(rows_, text_, 0, SIZE_MAX);
 }
 
-TEST_F(SettlingRows, OnceSettledWrapAsFromTheLinesStart) {
-    ExpectOneChainAround(rows_, text_, text_.Size());
-    SettleAll();
-    // A fresh wrap of the same text, settled before it is ever asked for a row far in.
-    Rows fresh(text_);
-    fresh.SetMetrics(Proportional());
-    fresh.RowStart(0);
-    while (fresh.Settle(std::size_t{64} << 20)) {
-    }
-    EXPECT_EQ(ChainedRowStarts(rows_, text_, 0), ChainedRowStarts(fresh, text_, 0));
-}
+// Row starts kept along long lines survive changes only where they still hold: after edits at
+// row starts and elsewhere, in a line or before it, and undoes of them, every row start is what
+// wrapping afresh gives.
+TEST(Rows, KeepRowStartsOnlyWhereChangesLeaveThem) {
+    std::mt19937 random(5);
+    TextDocument document(WordCodes());
+    Text line;
+    for (int i = 0; i < 12000; ++i)
+        line += "ab cde "[random() % 7];
+    document.Replace(0, 0, line + "\r" + line + "\r" + line);
+    Rows rows(document);
+    rows.SetMetrics(NarrowRows());
+    RowsObserver observer(rows);
+    document.SetObserver(&observer);
+    const char alphabet[] = {' ', 'a', 'x', '\r'};
+    for (int edit = 0; edit < 3000; ++edit) {
+        Rows fresh(document);
+        fresh.SetMetrics(NarrowRows());
+        std::size_t from = random() % (document.Size() + 1);
+        std::size_t to = std::min(document.Size(), from + random() % 3);
+        Text codes(random() % 3, ' ');
+        for (char& code : codes)
+            code = alphabet[random() % (edit % 10 == 5 ? 4 : 3)];
+        // A blank where a row starts lets the word before it hang: that row starts later.
+        if (edit % 2 == 0) {
+            from = to = fresh.RowStart(from);
+            codes = " ";
+        }
+        // Keeps row starts all along every line.
+        for (std::size_t i = 0; i < document.LineCount(); ++i)
+            rows.RowStart(document.LineEnd(i));
+        if (edit % 7 == 3) {
+            document.Undo();
+        } else {
+            document.Replace(from, to, codes);
+        }
 
-// Edits anywhere, settling a little between them, and rows asked for here and there: the rows
-// stay one chain, and once settled they are those of a wrap from the start.
-TEST_F(SettlingRows, StayOneChainThroughEdits) {
-    for (int round = 0; round < 30; ++round) {
-        const std::size_t at = random_() % (text_.Size() + 1);
-        SCOPED_TRACE(testing::Message() << "round " << round << ", an edit at " << at);
-        // Rows after the edit are asked for before it, so that what the rows keep of them is
-        // put to the test after it.
-        std::vector<std::size_t> after;
+        Rows afresh(document);
+        afresh.SetMetrics(NarrowRows());
+        std::vector<std::size_t> offsets{std::min(from, document.Size())};
         for (int i = 0; i < 4; ++i)
-            after.push_back(at + random_() % (text_.Size() - at + 1));
-        for (const std::size_t offset : after)
-            ExpectOneChainAround(rows_, text_, offset, 50);
-        const std::size_t removed = std::min<std::size_t>(random_() % 50, text_.Size() - at);
-        converter::Text inserted = Words(random_() % 30, random_);
-        if (round % 7 == 0) inserted.push_back('\r');
-        text_.Replace(at, at + removed, std::move(inserted));
-        if (round % 3 == 0) rows_.Settle(std::size_t{2} << 20);
-        ExpectOneChainAround(rows_, text_, at);
-        for (const std::size_t offset : after)
-            ExpectOneChainAround(rows_, text_, std::min(offset, text_.Size()), 50);
-        if (round % 10 == 9) ExpectOneChainAround(rows_, text_, 0, SIZE_MAX);
-    }
-    SettleAll();
-    Rows fresh(text_);
-    fresh.SetMetrics(Proportional());
-    for (std::size_t line = 0; line < text_.LineCount(); ++line) {
-        fresh.RowStart(text_.LineStart(line));
-        while (fresh.Settle(std::size_t{64} << 20)) {
-        }
-        EXPECT_EQ(ChainedRowStarts(rows_, text_, line), ChainedRowStarts(fresh, text_, line))
-            << "line " << line;
+            offsets.push_back(random() % (document.Size() + 1));
+        for (const std::size_t at : offsets)
+            ASSERT_EQ(rows.RowStart(at), afresh.RowStart(at)) << "edit " << edit << " at " << at;
     }
 }
 
