@@ -100,4 +100,20 @@ TEST(LineIndex, HoldsTheStartsThatAPlainListGetsFromTheSameEdits) {
     }
 }
 
+// Starts are held in 32 bits until a text may pass 4 GiB; then they are widened, each as it
+// was, before the change that needs it.
+TEST(LineIndex, WidensItsStartsForATextPast4GiB) {
+    constexpr std::size_t k4GiB = std::size_t{1} << 32;
+    LineIndex index;
+    index.Reserve(2);
+    index.Insert(1, 100);
+    index.Insert(2, k4GiB - 10);
+    index.Shift(0, 7);  // lazily, on lines 1 and 2
+    index.Reserve(1, k4GiB + 1000);
+    index.Shift(1, 20);
+    index.Insert(3, k4GiB + 500);
+    const std::vector<std::size_t> starts{0, 107, k4GiB - 10 + 7 + 20, k4GiB + 500};
+    ExpectHolds(index, starts);
+}
+
 }  // namespace
