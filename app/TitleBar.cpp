@@ -19,8 +19,8 @@ QStyleOptionTitleBar TitleBar::Option() const {
     option.text = window()->windowTitle();
     option.icon = window()->windowIcon();
     // The buttons the style draws are the ones these flags name: no maximise among them.
-    option.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint;
+    option.titleBarFlags =
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint;
     option.subControls = QStyle::SC_All;
     if (isActiveWindow()) {
         option.state |= QStyle::State_Active;

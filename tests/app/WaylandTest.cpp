@@ -69,7 +69,8 @@ private slots:
         QVERIFY(!minimise.isEmpty() && !close.isEmpty());
         for (int y = 0; y < bar_->height(); ++y) {
             for (int x = 0; x < bar_->width(); ++x)
-                QVERIFY2(!IsMaximise(bar_->ControlAt({x, y})), qPrintable(u"at %1,%2"_s.arg(x).arg(y)));
+                QVERIFY2(!IsMaximise(bar_->ControlAt({x, y})),
+                         qPrintable(u"at %1,%2"_s.arg(x).arg(y)));
         }
         for (int x = 0; x < bar_->width(); ++x) {
             const QPoint point(x, bar_->height() / 2);
@@ -86,7 +87,8 @@ private slots:
     void minimiseAsksTheCompositorToMinimise() {
         const QSize size = window_->size();
         QSignalSpy states(window_->windowHandle(), &QWindow::windowStateChanged);
-        QTest::mouseClick(bar_, Qt::LeftButton, {}, bar_->RectOf(QStyle::SC_TitleBarMinButton).center());
+        QTest::mouseClick(bar_, Qt::LeftButton, {},
+                          bar_->RectOf(QStyle::SC_TitleBarMinButton).center());
         QVERIFY(!states.isEmpty());
         QCOMPARE(states.first().first().value<Qt::WindowState>(), Qt::WindowMinimized);
         RoundTrip(*window_);
