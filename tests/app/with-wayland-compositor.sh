@@ -40,6 +40,9 @@ fi
 
 unset DISPLAY
 export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland XDG_SESSION_TYPE=wayland
+# Under LeakSanitizer, whole stacks: the fast unwinder loses those that pass through Mesa's
+# drivers, which Qt's Wayland platform loads, and so their suppression.
+if [ -n "${LSAN_OPTIONS:-}" ]; then export LSAN_OPTIONS=$LSAN_OPTIONS:fast_unwind_on_malloc=0; fi
 status=0
 "$@" || status=$?
 if [ "$status" != 0 ]; then
