@@ -90,8 +90,9 @@ run: build
 # UndefinedBehaviorSanitizer, and a short fixed-seed run of each fuzz target.
 test: check-format test-release test-sanitize test-fuzz
 
+# A release build that `make run` configured, in the same invocation, has no tests: that fails.
 test-release: build
-	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
+	cd $(RELEASE) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 test-sanitize: deps
 	$(CONFIGURE) -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug \
