@@ -2,13 +2,16 @@
 
 SHELL := /bin/bash
 
-# The Debian packages that building, testing, benchmarking, fuzzing and packaging need.
-PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev make \
-            libgtest-dev libbenchmark-dev \
-            qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-translations-l10n libgl-dev \
-            libxcb1-dev libxkbcommon-dev fonts-dejavu-core \
-            xvfb xauth xclip xxd coreutils dpkg-dev file clang-format clang-tidy \
-            librsvg2-bin desktop-file-utils appstream appstream-compose man-db lintian
+# The Debian packages that building and running the program need (`make run`) ...
+RUN_PACKAGES := cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev \
+                libxkbcommon-dev fonts-dejavu-core dpkg-dev librsvg2-bin
+# ... and with those that testing, benchmarking, fuzzing and packaging need, every other target's.
+# The Wayland window is tested under Weston; git lists a checkout's files.
+PACKAGES := $(RUN_PACKAGES) \
+            clang libclang-rt-14-dev libgtest-dev libbenchmark-dev qt6-translations-l10n \
+            qt6-base-private-dev libxcb1-dev xvfb xauth xclip weston qt6-wayland xxd coreutils \
+            file git clang-format clang-tidy desktop-file-utils appstream appstream-compose \
+            man-db lintian
 
 RELEASE  := build/release
 SANITIZE := build/sanitize
@@ -20,8 +23,11 @@ SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Every build of the Makefile, and so CI, treats a warning as an error.
 CONFIGURE := cmake -S . -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
-# The C++ files under version control, for the format and tidy checks.
-CXX_FILES = $(shell git ls-files '*.cpp' '*.h')
+# The C++ files, for the format and tidy checks: those under version control in a git checkout,
+# and in a tree without git (a release tarball) every one outside the build folders.
+CXX_FILES = $(or $(if $(wildcard .git),$(shell git ls-files '*.cpp' '*.h'),$(shell \
+    find . -path './build*' -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\n' \
+    | sort)),$(error No C++ files found))
 
 FUZZERS      := Readers RoundTrip RemoveAll
 FUZZ_SECONDS ?= 600
@@ -39,7 +45,7 @@ BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 .DEFAULT_GOAL := help
 
 help:
-	@echo 'make run            build and open the window (needs a desktop session or an X server)'
+	@echo 'make run            build the program alone and open its window (needs a desktop session)'
 	@echo 'make test           check-format, then test-release, test-sanitize and test-fuzz (as CI)'
 	@echo 'make test-release   every test in an optimised build ($(RELEASE))'
 	@echo 'make test-sanitize  every test under AddressSanitizer and UBSan ($(SANITIZE))'
@@ -47,12 +53,12 @@ help:
 	@echo 'make fuzz           each fuzz target for FUZZ_SECONDS (now $(FUZZ_SECONDS))'
 	@echo 'make bench          the benchmarks, in an optimised build ($(BENCH))'
 	@echo 'make package        a Debian package of the program'
-	@echo 'make format         clang-format every C++ file under version control'
+	@echo 'make format         clang-format every C++ file (those under version control in a checkout)'
 	@echo 'make check-format   fail where a C++ file is not formatted'
 	@echo 'make tidy           clang-tidy over the C++ files (.clang-tidy)'
 	@echo 'make clean          remove build/'
-	@echo 'Each target installs the Debian packages it is missing (PACKAGES). JOBS=n sets the'
-	@echo 'parallel jobs (now $(JOBS)).'
+	@echo 'Each target installs the Debian packages it is missing (PACKAGES; make run only the'
+	@echo 'RUN_PACKAGES among them). JOBS=n sets the parallel jobs (now $(JOBS)).'
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -64,12 +70,20 @@ deps:
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
+# The release build, tests and all. `make run` configures the same build without the tests and
+# builds the program alone, so that it needs only RUN_PACKAGES.
+BUILD_TESTS  := ON
+BUILD_TARGET :=
 build: deps
 	$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    "-DCMAKE_CXX_FLAGS=$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
-	    "-DCMAKE_EXE_LINKER_FLAGS=$$($(BUILDFLAGS) LDFLAGS)"
-	cmake --build $(RELEASE) -j $(JOBS)
+	    "-DCMAKE_EXE_LINKER_FLAGS=$$($(BUILDFLAGS) LDFLAGS)" \
+	    -DCONVERTER_BUILD_TESTS=$(BUILD_TESTS)
+	cmake --build $(RELEASE) -j $(JOBS) $(BUILD_TARGET)
 
+run: PACKAGES := $(RUN_PACKAGES)
+run: BUILD_TESTS := OFF
+run: BUILD_TARGET := --target converter
 run: build
 	$(RELEASE)/app/converter
 
@@ -77,8 +91,9 @@ run: build
 # UndefinedBehaviorSanitizer, and a short fixed-seed run of each fuzz target.
 test: check-format test-release test-sanitize test-fuzz
 
+# A release build that `make run` configured, in the same invocation, has no tests: that fails.
 test-release: build
-	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
+	cd $(RELEASE) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 test-sanitize: deps
 	$(CONFIGURE) -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug \
@@ -115,9 +130,12 @@ bench: deps
 	tests/app/with-x-server.sh bench/press.sh $(BENCH)/bench/press_bench
 
 # Fails on any error or warning lintian finds in the package.
+# Every file in the package bears the time of the changelog's last entry (or SOURCE_DATE_EPOCH
+# where it is set), so that two builds of the same tree give the same bytes.
 package: build
 	rm -f $(RELEASE)/converter_*.deb
-	cd $(RELEASE) && cpack
+	cd $(RELEASE) && SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(dpkg-parsechangelog \
+	    -l $(CURDIR)/app/package/changelog -STimestamp)} cpack
 	lintian --allow-root --fail-on error,warning $(RELEASE)/converter_*.deb
 
 format: deps
@@ -138,8 +156,8 @@ tidy: build $(FUZZ)/.built
 	sed 's/-std=c++23/-std=c++2b/g' $(FUZZ)/compile_commands.json \
 	    > build/tidy/fuzz/compile_commands.json
 	printf '%s\n' $(filter-out fuzz/%,$(filter %.cpp,$(CXX_FILES))) \
-	    | xargs -P $(JOBS) -n 1 $(TIDY) build/tidy/release
-	printf '%s\n' $(filter fuzz/%.cpp,$(CXX_FILES)) | xargs -P $(JOBS) -n 1 $(TIDY) build/tidy/fuzz
+	    | xargs -r -P $(JOBS) -n 1 $(TIDY) build/tidy/release
+	printf '%s\n' $(filter fuzz/%.cpp,$(CXX_FILES)) | xargs -r -P $(JOBS) -n 1 $(TIDY) build/tidy/fuzz
 
 clean:
 	rm -rf build

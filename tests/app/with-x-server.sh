@@ -2,7 +2,8 @@
 # Runs a command on an X server of its own:  with-x-server.sh COMMAND [ARGUMENTS...]
 # Xvfb picks a free display itself and writes its number once it accepts clients, so commands
 # started side by side never share a server. The server admits only holders of a fresh cookie.
-# The command gets a private XDG_RUNTIME_DIR; server and folder go when it ends, however it ends.
+# The command gets a private XDG_RUNTIME_DIR and Qt's X11 platform; server and folder go when it
+# ends, however it ends.
 set -euo pipefail
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/converter-x.XXXXXXXX")  # mode 0700
@@ -37,7 +38,9 @@ fi
 xauth -q -f "$XAUTHORITY" remove :0
 xauth -q -f "$XAUTHORITY" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie"
 
-export DISPLAY=:$number XDG_RUNTIME_DIR=$runtime
+# The command is an X11 client of this server, whatever display the session around it has.
+unset WAYLAND_DISPLAY
+export DISPLAY=:$number XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb
 status=0
 "$@" || status=$?
 exit "$status"

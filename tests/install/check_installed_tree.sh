@@ -34,7 +34,7 @@ if ! report=$(appstreamcli compose --no-net --no-color --origin=converter \
 fi
 
 # Each size is a picture of that size, in the folder of that size.
-for size in 16 32 48 64 128 256; do
+for size in 16 22 24 32 48 64 128 256; do
     picture=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
     if ! file "$picture" | grep -q "PNG image data, $size x $size,"; then
         fail "$picture: $(file -b "$picture" 2>&1)"
