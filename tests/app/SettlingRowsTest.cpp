@@ -75,7 +75,7 @@ protected:
     SettlingRows() : text_(std::bitset<256>{}), rows_(text_), following_(rows_) {}
 
     void SetUp() override {
-        text_.Replace(0, 0, Words(std::size_t{12} << 20, random_));
+        text_.Replace(0, 0, Words(std::size_t{8} << 20, random_));
         rows_.SetMetrics(Proportional());
         text_.SetObserver(&following_);
     }
@@ -92,7 +92,7 @@ protected:
 };
 
 TEST_F(SettlingRows, FindAnyRowAtOnceInOneChain) {
-    for (const std::size_t offset : {std::size_t{9} << 20, text_.Size() - 3, text_.Size()}) {
+    for (const std::size_t offset : {std::size_t{6} << 20, text_.Size() - 3, text_.Size()}) {
         ExpectOneChainAround(rows_, text_, offset);
     }
     EXPECT_TRUE(rows_.Unsettled());
