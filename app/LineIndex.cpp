@@ -9,7 +9,7 @@ void LineIndex::Reserve(std::size_t more, std::size_t largestStart) {
         std::holds_alternative<SplitStarts<std::uint32_t>>(starts_)) {
         starts_ = SplitStarts<std::uint64_t>(std::get<SplitStarts<std::uint32_t>>(starts_));
     }
-    std::visit([&](auto& starts) { starts.Reserve(more); }, starts_);
+    Visit([&](auto& starts) { starts.Reserve(more); });
 }
 
 template <typename Offset>

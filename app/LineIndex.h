@@ -20,36 +20,36 @@
 
 class LineIndex {
 public:
-    std::size_t Count() const {
-        return std::visit([](const auto& starts) { return starts.Count(); }, starts_);
-    }
-    std::size_t Start(std::size_t line) const {
-        return std::visit([&](const auto& starts) { return starts.Start(line); }, starts_);
-    }
+    std::size_t Count() const;
+    std::size_t Start(std::size_t line) const;
     // The last line that starts at or before `offset`.
-    std::size_t LineOf(std::size_t offset) const {
-        return std::visit([&](const auto& starts) { return starts.LineOf(offset); }, starts_);
-    }
+    std::size_t LineOf(std::size_t offset) const;
 
     // Makes room for `more` lines, so that as many Inserts cannot fail, in a text whose lines
     // may start as far as `largestStart`.
     void Reserve(std::size_t more, std::size_t largestStart = 0);
     // Every line after `line` starts `shift` codes later (modulo 2^64, so earlier for a
     // negative amount).
-    void Shift(std::size_t line, std::size_t shift) noexcept {
-        std::visit([&](auto& starts) { starts.Shift(line, shift); }, starts_);
-    }
+    void Shift(std::size_t line, std::size_t shift) noexcept;
     // A line that starts at `start` becomes line `line`; the lines from there on move up one.
     // Needs the room of a Reserve.
-    void Insert(std::size_t line, std::size_t start) noexcept {
-        std::visit([&](auto& starts) { starts.Insert(line, start); }, starts_);
-    }
+    void Insert(std::size_t line, std::size_t start) noexcept;
     // Lines `first` to `first + count - 1` go; line 0 never does.
-    void Remove(std::size_t first, std::size_t count) noexcept {
-        std::visit([&](auto& starts) { starts.Remove(first, count); }, starts_);
-    }
+    void Remove(std::size_t first, std::size_t count) noexcept;
 
 private:
+    // Calls `act` with the starts in whichever width they are held.
+    template <typename Act>
+    decltype(auto) Visit(Act act) const {
+        if (const auto* narrow = std::get_if<0>(&starts_)) return act(*narrow);
+        return act(*std::get_if<1>(&starts_));
+    }
+    template <typename Act>
+    decltype(auto) Visit(Act act) {
+        if (auto* narrow = std::get_if<0>(&starts_)) return act(*narrow);
+        return act(*std::get_if<1>(&starts_));
+    }
+
     template <typename Offset>
     class SplitStarts {
     public:
@@ -95,5 +95,24 @@ private:
 
     std::variant<SplitStarts<std::uint32_t>, SplitStarts<std::uint64_t>> starts_;
 };
+
+inline std::size_t LineIndex::Count() const {
+    return Visit([](const auto& starts) { return starts.Count(); });
+}
+inline std::size_t LineIndex::Start(std::size_t line) const {
+    return Visit([&](const auto& starts) { return starts.Start(line); });
+}
+inline std::size_t LineIndex::LineOf(std::size_t offset) const {
+    return Visit([&](const auto& starts) { return starts.LineOf(offset); });
+}
+inline void LineIndex::Shift(std::size_t line, std::size_t shift) noexcept {
+    Visit([&](auto& starts) { starts.Shift(line, shift); });
+}
+inline void LineIndex::Insert(std::size_t line, std::size_t start) noexcept {
+    Visit([&](auto& starts) { starts.Insert(line, start); });
+}
+inline void LineIndex::Remove(std::size_t first, std::size_t count) noexcept {
+    Visit([&](auto& starts) { starts.Remove(first, count); });
+}
 
 #endif  // CONVERTER_LINEINDEX_H

@@ -284,7 +284,7 @@ void TMemo::scrollContentsBy(int, int) {
 void TMemo::wheelEvent(QWheelEvent* event) {
     const int steps = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
     if (steps == 0) return QAbstractScrollArea::wheelEvent(event);
-    SetTop(rows_.RowsAway(top_, -steps * QApplication::wheelScrollLines()));
+    SetTop(rows_.RowsAway(top_, -std::ptrdiff_t{steps} * QApplication::wheelScrollLines()));
     event->accept();
 }
 

@@ -170,7 +170,7 @@ Rows::Marks& Rows::MarksOf(std::size_t line) {
     return marks_.front();
 }
 
-void Rows::ExtendMarks(Marks& marks, std::size_t offset, std::size_t end) {
+void Rows::ExtendMarks(Marks& marks, std::size_t offset, std::size_t end) const {
     while (!marks.complete && marks.starts.back() <= offset) {
         std::size_t start = marks.starts.back();
         for (std::size_t row = 0; row < kRowsPerMark && start < end; ++row)

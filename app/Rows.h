@@ -96,7 +96,7 @@ private:
     // The same past the settled part, where the rows of each megabyte keep marks of their own.
     std::size_t FreshMarkBefore(std::size_t line, std::size_t offset, std::size_t settled);
     // Walks `marks` on, a mark every kRowsPerMark rows, until they pass `offset` or reach `end`.
-    void ExtendMarks(Marks& marks, std::size_t offset, std::size_t end);
+    void ExtendMarks(Marks& marks, std::size_t offset, std::size_t end) const;
     // Adds the sixteen `codes` from `offset` on to a row that reaches `x`, if they fit on it.
     bool TakeBlock(const char* codes, std::size_t offset, std::int64_t& x,
                    std::size_t& afterBlank) const;

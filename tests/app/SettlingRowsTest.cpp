@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "Rows.h"
@@ -120,9 +121,9 @@ TEST_F(SettlingRows, StayOneChainThroughEdits) {
         SCOPED_TRACE(testing::Message() << "round " << round << ", an edit at " << at);
         // Rows after the edit are asked for before it, so that what the rows keep of them is
         // put to the test after it.
-        std::vector<std::size_t> after;
-        for (int i = 0; i < 4; ++i)
-            after.push_back(at + random_() % (text_.Size() - at + 1));
+        std::array<std::size_t, 4> after{};
+        for (std::size_t& offset : after)
+            offset = at + random_() % (text_.Size() - at + 1);
         for (const std::size_t offset : after)
             ExpectOneChainAround(rows_, text_, offset, 50);
         const std::size_t removed = std::min<std::size_t>(random_() % 50, text_.Size() - at);
