@@ -334,6 +334,7 @@ void TextDocument::Replace(std::size_t from, std::size_t to, converter::Text cod
     to = std::min(to, size_);
     from = std::min(from, to);
     const std::size_t length = codes.size();
+    if (from == to && length == 0) return;
     std::vector<Piece> inserted;
     if (length > 0) {
         inserted.reserve(1);
@@ -369,6 +370,7 @@ void TextDocument::ReplaceWith(std::size_t from, std::size_t to, std::vector<Pie
     from = std::min(from, to);
     std::erase_if(pieces, [](const Piece& piece) { return piece.length == 0; });
     const std::size_t length = LengthOf(pieces);
+    if (from == to && length == 0) return;
     Apply(from, to, std::move(pieces), EditKind::Other, from + length);
 }
 

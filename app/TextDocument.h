@@ -120,7 +120,8 @@ public:
 
     // ---- Changes ----
     // Puts `codes` (line breaks as CRs) in place of the codes from `from` to `to`, and leaves
-    // the caret after them.  Replace(0, 0, "ab\rc") on an empty text makes lines "ab" and "c"
+    // the caret after them; nothing changes where nothing would.  Replace(0, 0, "ab\rc") on an
+    // empty text makes lines "ab" and "c"
     void Replace(std::size_t from, std::size_t to, converter::Text codes,
                  EditKind kind = EditKind::Other);
     // The same with codes that are already pieces, such as another area's.
@@ -129,7 +130,7 @@ public:
     void Clear();
     // Appends `codes` and a line break without copying them (CR LF, lone CRs and lone LFs in
     // them folded into one CR each unless `holdsNoLineBreak`), and closes the group a Clear
-    // opened. The caret goes to the start.
+    // opened. The caret goes to the start of a text that was empty, after the codes otherwise.
     void Append(converter::Text codes, bool holdsNoLineBreak = false);
 
     bool CanUndo() const;

@@ -117,6 +117,11 @@ TEST(Document, HoldsWhatAStringEditedInPlaceHoldsAndUndoesToItsEarlierStates) {
             code = alphabet[random() % 3];
         recorder.changes.clear();
         document.Replace(from, to, codes);
+        // Replacing nothing with nothing is no change, and no step to undo.
+        if (from == to && codes.empty()) {
+            ASSERT_TRUE(recorder.changes.empty());
+            continue;
+        }
         ASSERT_EQ(recorder.changes.size(), 1u);
         ASSERT_EQ(recorder.changes[0].removedCodes, model.substr(from, to - from));
         states.resize(now + 1);
