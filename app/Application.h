@@ -29,8 +29,9 @@ public:
     // WithFullStop("Out of memory") == "Out of memory."
     static QString WithFullStop(const QString& message);
 
-    // What an escaping error says; running out of memory reads "Out of memory".
+    // What an escaping error says; running out of memory reads kOutOfMemory.
     static QString MessageOfError(const std::exception& error);
+    static constexpr char kOutOfMemory[] = "Out of memory";
 
     // Made from the name the program was started by, a link's own name included.
     QString Title() const { return title_; }
@@ -40,7 +41,9 @@ public:
     // "Application Error" box, and the status is 1.
     int Run(const std::function<QWidget*()>& createMainWindow);
 
-    // Reports an error that an event handler let escape, and lets the program go on.
+    // Reports an error that an event handler let escape, and lets the program go on. Running out
+    // of memory is reported with a text made ready at start, and with the memory reserve given
+    // back while the box is up, so that showing the box does not run out in turn.
     void ShowException(const std::exception& error);
 
     bool notify(QObject* receiver, QEvent* event) override;
@@ -50,7 +53,12 @@ private:
     // and holds Qt's messages back until the application object exists.
     static int& StartQt(int argc);
 
+    // Shows the box for an error that escaped an event handler; where even that runs out of
+    // memory, says so on standard error, which needs none.
+    void Report(const std::exception& error) noexcept;
+
     QString title_;
+    const QString outOfMemoryText_ = WithFullStop(QString::fromLatin1(kOutOfMemory));
     // Qt's own texts, such as the error box's "OK", in the desktop's language.
     QTranslator qtTexts_;
 };

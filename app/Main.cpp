@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 #include <QScreen>
+#include <algorithm>
+
+#include "Memory.h"
 
 TForm1* Form1 = nullptr;
 
@@ -15,6 +18,15 @@ constexpr QPoint kPlace(166, 143);
 constexpr qreal kFormDpi = 96;
 constexpr int kFormFontPixels = 11;
 constexpr qreal kFormZeroHeight = 13;
+
+// A text area keeps where each of its lines starts, in a table that doubles as it grows: while it
+// grows, the old table and the new one.
+constexpr std::size_t kLineIndexBytes = 3 * sizeof(std::size_t);
+
+std::size_t LineBreaksIn(const converter::Text& text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char code) { return code == '\r' || code == '\n'; }));
+}
 
 QRect Scaled(const QRect& rect, qreal factor) {
     return {qRound(rect.x() * factor), qRound(rect.y() * factor), qRound(rect.width() * factor),
@@ -57,19 +69,48 @@ TForm1::TForm1(QWidget* parent)
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
 }
 
-void TForm1::ShowConversion(converter::Conversion convert) {
-    converter::ConversionResult result = convert(Memo1->Lines().All());
+// Each step asks for its memory before it takes it, so that a press that cannot fit fails at
+// once, rather than being ended by the kernel half way, with both areas lost.
+void TForm1::ShowConversion(converter::Conversion convert, ResultSize resultSize,
+                            ResultLines resultLines) {
+    memory::EnsureMemoryFor(
+        memory::SaturatingMultiply(Memo1->Lines().Count(), sizeof(std::string_view)));
+    const converter::LineList lines = Memo1->Lines().All();
+    const std::size_t resultCodes = resultSize(lines);
+    // An output too big to be kept for undo goes before the result is made, so that the press
+    // holds one result, not two. Only an empty input gives no result, and it has the size 0.
+    const std::size_t released =
+        resultCodes > 0 && Memo2->Size() > memory::kUndoMemory ? Memo2->Size() : 0;
+    memory::EnsureMemoryFor(resultCodes - std::min(resultCodes, released));
+    if (released > 0) Memo2->Clear();
+
+    converter::ConversionResult result = convert(lines);
     if (!result) return;
-    Memo2->Clear();
+    if (resultLines == ResultLines::Many) {
+        memory::EnsureMemoryFor(memory::SaturatingMultiply(LineBreaksIn(*result), kLineIndexBytes));
+    }
+    if (released == 0) Memo2->Clear();
     Memo2->Lines().Add(std::move(*result));
 }
 
-void TForm1::Button1Click() { ShowConversion(converter::TextToBinary); }
-void TForm1::Button2Click() { ShowConversion(converter::BinaryToText); }
-void TForm1::Button3Click() { ShowConversion(converter::HexToText); }
-void TForm1::Button4Click() { ShowConversion(converter::TextToHex); }
-void TForm1::Button5Click() { ShowConversion(converter::TextToNonsens); }
-void TForm1::Button6Click() { ShowConversion(converter::NonsensToText); }
+void TForm1::Button1Click() {
+    ShowConversion(converter::TextToBinary, converter::TextToBinarySize, ResultLines::One);
+}
+void TForm1::Button2Click() {
+    ShowConversion(converter::BinaryToText, converter::BinaryToTextSize, ResultLines::Many);
+}
+void TForm1::Button3Click() {
+    ShowConversion(converter::HexToText, converter::HexToTextSize, ResultLines::Many);
+}
+void TForm1::Button4Click() {
+    ShowConversion(converter::TextToHex, converter::TextToHexSize, ResultLines::One);
+}
+void TForm1::Button5Click() {
+    ShowConversion(converter::TextToNonsens, converter::TextToNonsensSize, ResultLines::One);
+}
+void TForm1::Button6Click() {
+    ShowConversion(converter::NonsensToText, converter::NonsensToTextSize, ResultLines::Many);
+}
 
 void TForm1::Button7Click() {
     Memo1->Clear();
