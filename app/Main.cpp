@@ -19,10 +19,6 @@ constexpr qreal kFormDpi = 96;
 constexpr int kFormFontPixels = 11;
 constexpr qreal kFormZeroHeight = 13;
 
-// A text area keeps where each of its lines starts, in a table that doubles as it grows: while it
-// grows, the old table and the new one.
-constexpr std::size_t kLineIndexBytes = 3 * sizeof(std::size_t);
-
 std::size_t LineBreaksIn(const converter::Text& text) {
     return static_cast<std::size_t>(std::count_if(
         text.begin(), text.end(), [](char code) { return code == '\r' || code == '\n'; }));
@@ -87,7 +83,8 @@ void TForm1::ShowConversion(converter::Conversion convert, ResultSize resultSize
     converter::ConversionResult result = convert(lines);
     if (!result) return;
     if (resultLines == ResultLines::Many) {
-        memory::EnsureMemoryFor(memory::SaturatingMultiply(LineBreaksIn(*result), kLineIndexBytes));
+        memory::EnsureMemoryFor(
+            memory::SaturatingMultiply(LineBreaksIn(*result), memory::kLineIndexBytes));
     }
     if (released == 0) Memo2->Clear();
     Memo2->Lines().Add(std::move(*result));

@@ -21,6 +21,10 @@ namespace memory {
 // bigger than this is not kept at all once it is replaced.
 inline constexpr std::size_t kUndoMemory = std::size_t{64} << 20;
 
+// What a text area takes for each line of its text beyond the codes: where the line starts, in a
+// table that doubles as it grows, the old table and the new one side by side while it does.
+inline constexpr std::size_t kLineIndexBytes = 3 * sizeof(std::size_t);
+
 // What the window keeps free at every check, so that Qt can still paint it, start the threads it
 // paints with and show the error box.
 inline constexpr std::size_t kMargin = std::size_t{64} << 20;
