@@ -46,16 +46,28 @@ public:
     // back while the box is up, so that showing the box does not run out in turn.
     void ShowException(const std::exception& error);
 
+    // Shows the box for an error that escaped an event handler; where even that runs out of
+    // memory, says so on standard error, which needs none.
+    void Report(const std::exception& error) noexcept;
+
+    // Calls `handler`, and reports an error that escapes it right there. Qt's widgets are built
+    // without exceptions: an error passing through their code on its way to notify would skip
+    // their clean-up.
+    template <typename Handler>
+    static void CallReporting(Handler&& handler) {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            static_cast<TApplication*>(QCoreApplication::instance())->Report(error);
+        }
+    }
+
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
     // Readies Qt's start from the program's command line: gives the argument count Qt is to see,
     // and holds Qt's messages back until the application object exists.
     static int& StartQt(int argc);
-
-    // Shows the box for an error that escaped an event handler; where even that runs out of
-    // memory, says so on standard error, which needs none.
-    void Report(const std::exception& error) noexcept;
 
     QString title_;
     const QString outOfMemoryText_ = WithFullStop(QString::fromLatin1(kOutOfMemory));

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "Application.h"
 #include "Memory.h"
 
 TForm1* Form1 = nullptr;
@@ -56,13 +57,17 @@ TForm1::TForm1(QWidget* parent)
     // The window opens at its own place on the screen rather than centred.
     move(kPlace);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    const auto handle = [this](QPushButton* button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { TApplication::CallReporting([&] { (this->*handler)(); }); });
+    };
+    handle(Button1, &TForm1::Button1Click);
+    handle(Button2, &TForm1::Button2Click);
+    handle(Button3, &TForm1::Button3Click);
+    handle(Button4, &TForm1::Button4Click);
+    handle(Button5, &TForm1::Button5Click);
+    handle(Button6, &TForm1::Button6Click);
+    handle(Button7, &TForm1::Button7Click);
 }
 
 // Each step asks for its memory before it takes it, so that a press that cannot fit fails at
