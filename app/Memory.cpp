@@ -230,9 +230,13 @@ Room ReadRoom(const fs::path& root) {
 
 void UseSystemRoot(fs::path root) { systemRoot = std::move(root); }
 
-void EnsureMemoryFor(std::size_t bytes) {
+bool Fits(std::size_t bytes) {
     const std::optional<std::size_t> room = ReadRoom(systemRoot).Least();
-    if (room && SaturatingAdd(bytes, kMargin) > *room) throw std::bad_alloc();
+    return !room || SaturatingAdd(bytes, kMargin) <= *room;
+}
+
+void EnsureMemoryFor(std::size_t bytes) {
+    if (!Fits(bytes)) throw std::bad_alloc();
 }
 
 std::size_t SaturatingAdd(std::size_t a, std::size_t b) {

@@ -51,8 +51,12 @@ Room ReadRoom(const std::filesystem::path& root);
 // Where the checks below read the room: "/" unless a test points them at a tree of its own.
 void UseSystemRoot(std::filesystem::path root);
 
-// Throws std::bad_alloc when `bytes` more, with the margin, do not fit into the room; takes
-// nothing either way.  EnsureMemoryFor(std::size_t{1} << 40) throws on most machines
+// Whether `bytes` more, with the margin, fit into the room; takes nothing.
+//   Fits(std::size_t{1} << 40) == false on most machines
+bool Fits(std::size_t bytes);
+
+// Throws std::bad_alloc where `bytes` do not fit, which the application reports as any failed
+// allocation; takes nothing either way.
 void EnsureMemoryFor(std::size_t bytes);
 
 // a + b, and a * b, or the largest size where that does not fit: the sizes of texts that cannot

@@ -180,7 +180,9 @@ TEST(EnsureMemoryFor, RefusesWhatDoesNotFitWithTheMargin) {
     const std::size_t room = 512 * kMiB;
     EXPECT_NO_THROW(EnsureMemoryFor(0));
     EXPECT_NO_THROW(EnsureMemoryFor(room - kMargin));
+    EXPECT_TRUE(Fits(room - kMargin));
     EXPECT_THROW(EnsureMemoryFor(room - kMargin + 1), std::bad_alloc);
+    EXPECT_FALSE(Fits(room - kMargin + 1));
     EXPECT_THROW(EnsureMemoryFor(SaturatingMultiply(room, room)), std::bad_alloc);
     UseSystemRoot("/");
 }
@@ -189,6 +191,7 @@ TEST(EnsureMemoryFor, RefusesNothingWhereTheSystemTellsNoRoom) {
     const FakeSystem empty;
     UseSystemRoot(empty.Root());
     EXPECT_NO_THROW(EnsureMemoryFor(std::size_t{1} << 50));
+    EXPECT_TRUE(Fits(std::size_t{1} << 50));
     UseSystemRoot("/");
 }
 
