@@ -15,12 +15,16 @@
 #include <new>
 
 #include "MemoAccessible.h"
+#include "Memory.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString kApplicationId = u"org.converterdevs.Converter"_s;
+
+// What Qt, the window and its threads take at start-up, above the program's libraries.
+constexpr std::size_t kStartUpMemory = std::size_t{64} << 20;
 
 // Qt gives up when it cannot reach a display (none set, a wrong one, an unknown platform): it
 // prints its reasons as warnings, then a hint about reinstalling the program, and aborts. While
@@ -61,6 +65,9 @@ void PassOnHeldMessages() {
 }  // namespace
 
 int& TApplication::StartQt(int argc) {
+    // Under a tight limit Qt would fail half way, where it cannot report it: waiting for a thread
+    // it could not start, or aborting in an allocation it does not check.
+    memory::EnsureMemoryFor(kStartUpMemory);
     // Qt keeps a reference to the count for the whole run.
     static int programNameOnly;
     programNameOnly = std::min(argc, 1);
@@ -97,14 +104,20 @@ QString TApplication::WithFullStop(const QString& message) {
 }
 
 QString TApplication::MessageOfError(const std::exception& error) {
-    if (dynamic_cast<const std::bad_alloc*>(&error)) return u"Out of memory"_s;
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return QString::fromLatin1(kOutOfMemory);
     return QString::fromLocal8Bit(error.what());
 }
 
 int TApplication::Run(const std::function<QWidget*()>& createMainWindow) {
+    memory::TakeReserve();
     std::unique_ptr<QWidget> mainWindow;
     try {
         mainWindow.reset(createMainWindow());
+    } catch (const std::bad_alloc&) {
+        memory::ReleaseReserve();
+        std::fprintf(stderr, "Application Error: %s\n", kOutOfMemory);
+        QMessageBox::critical(nullptr, u"Application Error"_s, outOfMemoryText_);
+        return 1;
     } catch (const std::exception& error) {
         const QString message = MessageOfError(error);
         std::fprintf(stderr, "Application Error: %s\n", qUtf8Printable(message));
@@ -122,14 +135,28 @@ int TApplication::Run(const std::function<QWidget*()>& createMainWindow) {
 
 void TApplication::ShowException(const std::exception& error) {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    QMessageBox::critical(activeWindow(), title_, WithFullStop(MessageOfError(error)));
+    if (dynamic_cast<const std::bad_alloc*>(&error)) {
+        memory::ReleaseReserve();
+        QMessageBox::critical(activeWindow(), title_, outOfMemoryText_);
+    } else {
+        QMessageBox::critical(activeWindow(), title_, WithFullStop(MessageOfError(error)));
+    }
+    memory::TakeReserve();
+}
+
+void TApplication::Report(const std::exception& error) noexcept {
+    try {
+        ShowException(error);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s.\n", kOutOfMemory);
+    }
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowException(error);
+        Report(error);
         return true;
     }
 }

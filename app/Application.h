@@ -29,8 +29,9 @@ public:
     // WithFullStop("Out of memory") == "Out of memory."
     static QString WithFullStop(const QString& message);
 
-    // What an escaping error says; running out of memory reads "Out of memory".
+    // What an escaping error says; running out of memory reads kOutOfMemory.
     static QString MessageOfError(const std::exception& error);
+    static constexpr char kOutOfMemory[] = "Out of memory";
 
     // Made from the name the program was started by, a link's own name included.
     QString Title() const { return title_; }
@@ -40,8 +41,26 @@ public:
     // "Application Error" box, and the status is 1.
     int Run(const std::function<QWidget*()>& createMainWindow);
 
-    // Reports an error that an event handler let escape, and lets the program go on.
+    // Reports an error that an event handler let escape, and lets the program go on. Running out
+    // of memory is reported with a text made ready at start, and with the memory reserve given
+    // back while the box is up, so that showing the box does not run out in turn.
     void ShowException(const std::exception& error);
+
+    // Shows the box for an error that escaped an event handler; where even that runs out of
+    // memory, says so on standard error, which needs none.
+    void Report(const std::exception& error) noexcept;
+
+    // Calls `handler`, and reports an error that escapes it right there. Qt's widgets are built
+    // without exceptions: an error passing through their code on its way to notify would skip
+    // their clean-up.
+    template <typename Handler>
+    static void CallReporting(Handler&& handler) {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            static_cast<TApplication*>(QCoreApplication::instance())->Report(error);
+        }
+    }
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -51,6 +70,7 @@ private:
     static int& StartQt(int argc);
 
     QString title_;
+    const QString outOfMemoryText_ = WithFullStop(QString::fromLatin1(kOutOfMemory));
     // Qt's own texts, such as the error box's "OK", in the desktop's language.
     QTranslator qtTexts_;
 };

@@ -2,6 +2,10 @@
 
 #include <QFontMetrics>
 #include <QScreen>
+#include <algorithm>
+
+#include "Application.h"
+#include "Memory.h"
 
 TForm1* Form1 = nullptr;
 
@@ -15,6 +19,11 @@ constexpr QPoint kPlace(166, 143);
 constexpr qreal kFormDpi = 96;
 constexpr int kFormFontPixels = 11;
 constexpr qreal kFormZeroHeight = 13;
+
+std::size_t LineBreaksIn(const converter::Text& text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char code) { return code == '\r' || code == '\n'; }));
+}
 
 QRect Scaled(const QRect& rect, qreal factor) {
     return {qRound(rect.x() * factor), qRound(rect.y() * factor), qRound(rect.width() * factor),
@@ -48,32 +57,63 @@ TForm1::TForm1(QWidget* parent)
     // The window opens at its own place on the screen rather than centred.
     move(kPlace);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    const auto handle = [this](QPushButton* button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { TApplication::CallReporting([&] { (this->*handler)(); }); });
+    };
+    handle(Button1, &TForm1::Button1Click);
+    handle(Button2, &TForm1::Button2Click);
+    handle(Button3, &TForm1::Button3Click);
+    handle(Button4, &TForm1::Button4Click);
+    handle(Button5, &TForm1::Button5Click);
+    handle(Button6, &TForm1::Button6Click);
+    handle(Button7, &TForm1::Button7Click);
 }
 
-void TForm1::ShowConversion(converter::Conversion convert, Result result) {
-    converter::ConversionResult shown = convert(Memo1->Lines().All());
-    if (!shown) return;
-    Memo2->Clear();
-    if (result == Result::Notation) {
-        Memo2->Lines().AddWithoutLineBreaks(std::move(*shown));
+// Each step asks for its memory before it takes it, so that a press that cannot fit fails at
+// once, rather than being ended by the kernel half way, with both areas lost.
+void TForm1::ShowConversion(converter::Conversion convert, ResultSize resultSize,
+                            ResultLines resultLines) {
+    const converter::LineList lines = Memo1->Lines().All();
+    const std::size_t resultCodes = resultSize(lines);
+    // An output too big to be kept for undo goes before the result is made, so that the press
+    // holds one result, not two. Only an empty input gives no result, and it has the size 0.
+    const std::size_t released = resultCodes > 0 && Memo2->Size() > kUndoMemory ? Memo2->Size() : 0;
+    memory::EnsureMemoryFor(resultCodes - std::min(resultCodes, released));
+    if (released > 0) Memo2->Clear();
+
+    converter::ConversionResult result = convert(lines);
+    if (!result) return;
+    if (resultLines == ResultLines::Many) {
+        memory::EnsureMemoryFor(
+            memory::SaturatingMultiply(LineBreaksIn(*result), memory::kLineIndexBytes));
+    }
+    if (released == 0) Memo2->Clear();
+    if (resultLines == ResultLines::One) {
+        Memo2->Lines().AddWithoutLineBreaks(std::move(*result));
     } else {
-        Memo2->Lines().Add(std::move(*shown));
+        Memo2->Lines().Add(std::move(*result));
     }
 }
 
-void TForm1::Button1Click() { ShowConversion(converter::TextToBinary, Result::Notation); }
-void TForm1::Button2Click() { ShowConversion(converter::BinaryToText, Result::Text); }
-void TForm1::Button3Click() { ShowConversion(converter::HexToText, Result::Text); }
-void TForm1::Button4Click() { ShowConversion(converter::TextToHex, Result::Notation); }
-void TForm1::Button5Click() { ShowConversion(converter::TextToNonsens, Result::Notation); }
-void TForm1::Button6Click() { ShowConversion(converter::NonsensToText, Result::Text); }
+void TForm1::Button1Click() {
+    ShowConversion(converter::TextToBinary, converter::TextToBinarySize, ResultLines::One);
+}
+void TForm1::Button2Click() {
+    ShowConversion(converter::BinaryToText, converter::BinaryToTextSize, ResultLines::Many);
+}
+void TForm1::Button3Click() {
+    ShowConversion(converter::HexToText, converter::HexToTextSize, ResultLines::Many);
+}
+void TForm1::Button4Click() {
+    ShowConversion(converter::TextToHex, converter::TextToHexSize, ResultLines::One);
+}
+void TForm1::Button5Click() {
+    ShowConversion(converter::TextToNonsens, converter::TextToNonsensSize, ResultLines::One);
+}
+void TForm1::Button6Click() {
+    ShowConversion(converter::NonsensToText, converter::NonsensToTextSize, ResultLines::Many);
+}
 
 void TForm1::Button7Click() {
     Memo1->Clear();

@@ -118,6 +118,20 @@ inline constexpr std::string_view SymbolDigits = ")!@#$%^&";
 //   NonsensToText({"!!)", "!%!"}) == "Hi"
 [[nodiscard]] ConversionResult NonsensToText(const LineList& lines);
 
+// ---- The size of a result, known before converting ----
+
+// How many codes a conversion's result holds, worked out from the line list without converting,
+// so that a caller can tell whether the memory is there before the work starts: exactly the size
+// of a writer's result (0 where it gives nothing), and the most a reader's result can hold, which
+// is as much as the reader allocates for it.
+//   TextToBinarySize({"Hi"}) == 17;  BinaryToTextSize({"0100 1000"}) == 2 (gives "H")
+[[nodiscard]] std::size_t TextToBinarySize(const LineList& lines);
+[[nodiscard]] std::size_t BinaryToTextSize(const LineList& lines);
+[[nodiscard]] std::size_t TextToHexSize(const LineList& lines);
+[[nodiscard]] std::size_t HexToTextSize(const LineList& lines);
+[[nodiscard]] std::size_t TextToNonsensSize(const LineList& lines);
+[[nodiscard]] std::size_t NonsensToTextSize(const LineList& lines);
+
 }  // namespace converter
 
 #endif  // CONVERTER_ENGINE_H

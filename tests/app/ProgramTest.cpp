@@ -1,5 +1,7 @@
 // The built program, started as a user starts it and closed from outside.
 
+#include <sys/resource.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -91,6 +93,43 @@ private slots:
         QVERIFY2(errors.startsWith("Application Error: "), errors.constData());
         QVERIFY2(errors.contains(reason), errors.constData());
         QVERIFY2(!errors.contains("einstall"), errors.constData());
+    }
+
+    // However tight the address-space limit, the program shows its window, or ends at once with
+    // "Application Error" and status 1: it never aborts, crashes or hangs half way.
+    void startingUnderAnAddressSpaceLimitShowsTheWindowOrEndsWithStatusOne_data() {
+        QTest::addColumn<int>("mib");
+        for (const int mib : {100, 140, 180, 220, 260, 300, 380})
+            QTest::addRow("%d MiB", mib) << mib;
+    }
+    void startingUnderAnAddressSpaceLimitShowsTheWindowOrEndsWithStatusOne() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer reserves terabytes of address space before the program starts");
+#endif
+        QFETCH(int, mib);
+        const rlim_t limit = rlim_t(mib) << 20;
+        QProcess program;
+        program.setChildProcessModifier([limit] {
+            const rlimit lowered{limit, limit};
+            setrlimit(RLIMIT_AS, &lowered);
+        });
+        program.start(QStringLiteral(CONVERTER_PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        XServer server;
+        std::optional<xcb_window_t> window, box;
+        for (int wait = 0; wait < 100 && !window && !box; ++wait) {
+            if (program.waitForFinished(100)) break;
+            window = server.WaitForWindow("Converter", 0ms);
+            box = server.WaitForWindow("Application Error", 0ms);
+        }
+        if (window) return CloseAndExpectStatusZero(program, server, *window);
+        if (box) server.Close(*box);
+        QVERIFY2(program.state() == QProcess::NotRunning || program.waitForFinished(10'000),
+                 "neither a window nor the end came");
+        const QByteArray errors = program.readAllStandardError();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(errors.contains("Application Error: "), errors.constData());
     }
 
     // Qt's own options would rename, move or re-host the window; the program takes none.

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +18,7 @@
 #include "Driving.h"
 #include "Main.h"
 #include "Memo.h"
+#include "Memory.h"
 #include "TestMain.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,6 +48,46 @@ public:
 private:
     rlimit saved_;
 };
+
+// Has the memory checks see a system with `available` bytes available and no other limit, for
+// as long as it lives.
+class FakeAvailableMemory {
+public:
+    explicit FakeAvailableMemory(std::size_t available) {
+        QDir(folder_.path()).mkpath(u"proc"_s);
+        QFile meminfo(folder_.filePath(u"proc/meminfo"_s));
+        meminfo.open(QIODevice::WriteOnly);
+        meminfo.write("MemAvailable:   " + QByteArray::number(qulonglong(available / 1024)) +
+                      " kB\n");
+        meminfo.close();
+        memory::UseSystemRoot(folder_.path().toStdString());
+    }
+    ~FakeAvailableMemory() { memory::UseSystemRoot("/"); }
+    FakeAvailableMemory(const FakeAvailableMemory&) = delete;
+    FakeAvailableMemory& operator=(const FakeAvailableMemory&) = delete;
+
+private:
+    QTemporaryDir folder_;
+};
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// Presses the button and gives the text of the box the press showed, which it dismisses; empty
+// when there was none.
+QString PressAndTakeBox(QWidget& window, const QString& caption) {
+    QString boxText;
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxText = box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start(0);
+    Press(window, caption);
+    return boxText;
+}
 
 }  // namespace
 
@@ -412,6 +455,111 @@ private slots:
         Press(*window_, u"HEX >> ASCII"_s);
         QCOMPARE(output_->PlainText().size(), 1'500'000 + 1);
         QVERIFY(output_->PlainText().startsWith(u"AAAA"_s));
+    }
+
+    // With 4 MiB to spare beyond the margin, a 1 MiB input converts where its result needs less:
+    // 9 MiB to binary, 5 to hex, 3 to symbols, at most half a MiB back.
+    void aPressWhoseResultCannotFitIsRefusedAtOnce_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("to binary") << u"ASCII >> BINARY"_s << false;
+        QTest::newRow("to hex") << u"ASCII >> HEX"_s << false;
+        QTest::newRow("to symbols") << u"ASCII >> NONSENS"_s << true;
+        QTest::newRow("from binary") << u"BINARY >> ASCII"_s << true;
+        QTest::newRow("from hex") << u"HEX >> ASCII"_s << true;
+        QTest::newRow("from symbols") << u"NONSENS >> ASCII"_s << true;
+    }
+    void aPressWhoseResultCannotFitIsRefusedAtOnce() {
+        QFETCH(QString, caption);
+        QFETCH(bool, fits);
+        input_->Lines().Add(converter::Text(kMiB, 'A'));
+        Type(output_, {u"typed"_s});
+        {
+            const FakeAvailableMemory available(memory::kMargin + 4 * kMiB);
+            QCOMPARE(PressAndTakeBox(*window_, caption), fits ? QString() : u"Out of memory."_s);
+        }
+        QCOMPARE(input_->Size(), kMiB + 1);
+        if (fits) {
+            QVERIFY(output_->PlainText() != u"typed"_s);
+        } else {
+            QCOMPARE(output_->PlainText(), u"typed"_s);
+        }
+    }
+
+    // An output bigger than undo keeps is given back before the new result is made, so that the
+    // press needs room for one result only; a kept one stays and needs room beside it.
+    void anOutputTooBigForUndoMakesRoomForTheResult_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<std::size_t>("inputAtPress");
+        QTest::addColumn<bool>("fits");
+        // Binary of 8 MiB, 72 MiB, over the cap: the 40 MiB hex result takes its place.
+        QTest::newRow("released") << u"ASCII >> BINARY"_s << 8 * kMiB << true;
+        // Hex of 8 MiB, 40 MiB, is kept for undo: the 40 MiB result does not fit beside it.
+        QTest::newRow("kept") << u"ASCII >> HEX"_s << 8 * kMiB << false;
+        // 72 MiB go, but the hex result of 32 MiB of input needs 160.
+        QTest::newRow("too big even so") << u"ASCII >> BINARY"_s << 32 * kMiB << false;
+    }
+    void anOutputTooBigForUndoMakesRoomForTheResult() {
+        QFETCH(QString, before);
+        QFETCH(std::size_t, inputAtPress);
+        QFETCH(bool, fits);
+        input_->Lines().Add(converter::Text(8 * kMiB, 'A'));
+        Press(*window_, before);
+        const QString shownBefore = output_->PlainText();
+        if (inputAtPress != 8 * kMiB) {
+            input_->Clear();
+            input_->Lines().Add(converter::Text(inputAtPress, 'A'));
+        }
+        {
+            const FakeAvailableMemory available(memory::kMargin + kMiB);
+            QCOMPARE(PressAndTakeBox(*window_, u"ASCII >> HEX"_s),
+                     fits ? QString() : u"Out of memory."_s);
+        }
+        if (fits) {
+            QCOMPARE(output_->Size(), 5 * inputAtPress - 1 + 1);
+            QVERIFY(output_->PlainText().startsWith(u"0x41 0x41"_s));
+        } else {
+            QCOMPARE(output_->PlainText(), shownBefore);
+        }
+    }
+
+    // The output area indexes the lines of a result, which for a reader's result may be one a
+    // code: a MiB of line breaks needs far more than a MiB of letters.
+    void aResultOfManyLinesNeedsRoomForTheirIndex_data() {
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("letters") << QByteArray("41") << true;
+        QTest::newRow("line feeds") << QByteArray("0A") << false;
+    }
+    void aResultOfManyLinesNeedsRoomForTheirIndex() {
+        QFETCH(QByteArray, item);
+        QFETCH(bool, fits);
+        input_->Lines().Add(item.repeated(int(kMiB)).toStdString());
+        Type(output_, {u"typed"_s});
+        {
+            const FakeAvailableMemory available(memory::kMargin + 4 * kMiB);
+            QCOMPARE(PressAndTakeBox(*window_, u"HEX >> ASCII"_s),
+                     fits ? QString() : u"Out of memory."_s);
+        }
+        QCOMPARE(output_->PlainText() == u"typed"_s, !fits);
+    }
+
+    // With no memory left at all, the box still shows: the reserve the program holds is given
+    // back for it, and its text was made at start.
+    void theBoxShowsWithNoMemoryLeft() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer ends the process where an allocation fails");
+#endif
+        input_->Lines().Add(converter::Text(kMiB, 'A'));
+        QString boxText;
+        {
+            AddressSpaceLimit limit(0);
+            boxText = PressAndTakeBox(*window_, u"ASCII >> BINARY"_s);
+        }
+        QCOMPARE(boxText, u"Out of memory."_s);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        Press(*window_, u"ASCII >> NONSENS"_s);
+        QCOMPARE(output_->Size(), 3 * kMiB + 1);
     }
 };
 

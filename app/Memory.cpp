@@ -1,0 +1,266 @@
+#include "Memory.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <new>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace memory {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kReserve = std::size_t{16} << 20;
+
+// The file's text, or nothing when it cannot be read.
+std::optional<std::string> Contents(const fs::path& file) {
+    std::ifstream in(file);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return std::move(text).str();
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> WordsOf(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+std::optional<std::size_t> Number(const std::string& word) {
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    try {
+        return static_cast<std::size_t>(std::stoull(word));
+    } catch (const std::out_of_range&) {
+        return kNoLimit;
+    }
+}
+
+// The number after `field` in a "Field:   123 kB" line of /proc/meminfo or /proc/self/status,
+// in bytes.
+std::optional<std::size_t> KibField(const std::string& text, std::string_view field) {
+    for (const std::string& line : LinesOf(text)) {
+        if (!line.starts_with(field)) continue;
+        const std::vector<std::string> words = WordsOf(line.substr(field.size()));
+        if (words.empty()) return std::nullopt;
+        const std::optional<std::size_t> kib = Number(words[0]);
+        if (!kib) return std::nullopt;
+        return SaturatingMultiply(*kib, 1024);
+    }
+    return std::nullopt;
+}
+
+// The soft limit of a "Max address space   unlimited   unlimited   bytes" line of
+// /proc/self/limits; nothing when it is unlimited.
+std::optional<std::size_t> SoftLimit(const std::string& limits, std::string_view name) {
+    for (const std::string& line : LinesOf(limits)) {
+        if (!line.starts_with(name)) continue;
+        const std::vector<std::string> words = WordsOf(line.substr(name.size()));
+        if (words.empty()) return std::nullopt;
+        return Number(words[0]);
+    }
+    return std::nullopt;
+}
+
+std::size_t LeftUnder(std::size_t limit, std::size_t used) {
+    return limit > used ? limit - used : 0;
+}
+
+std::optional<std::size_t> Least(std::optional<std::size_t> a, std::optional<std::size_t> b) {
+    if (!a) return b;
+    if (!b) return a;
+    return std::min(*a, *b);
+}
+
+// One cgroup's memory files, by version: the limit, the usage, and in memory.stat the page cache
+// not recently used, which the kernel takes back before it ends a program.
+struct CgroupFiles {
+    const char* limit;
+    const char* usage;
+    std::string_view inactiveCache;
+};
+constexpr CgroupFiles kCgroupV2{"memory.max", "memory.current", "inactive_file "};
+constexpr CgroupFiles kCgroupV1{"memory.limit_in_bytes", "memory.usage_in_bytes",
+                                "total_inactive_file "};
+
+// What one cgroup leaves: nothing when it sets no limit ("max").
+std::optional<std::size_t> LeftInCgroup(const fs::path& folder, const CgroupFiles& files) {
+    const std::optional<std::string> limitText = Contents(folder / files.limit);
+    const std::optional<std::string> usageText = Contents(folder / files.usage);
+    if (!limitText || !usageText) return std::nullopt;
+    const std::vector<std::string> limitWords = WordsOf(*limitText);
+    const std::vector<std::string> usageWords = WordsOf(*usageText);
+    if (limitWords.empty() || usageWords.empty()) return std::nullopt;
+    const std::optional<std::size_t> limit = Number(limitWords[0]);
+    std::optional<std::size_t> used = Number(usageWords[0]);
+    if (!limit || !used) return std::nullopt;
+    if (const std::optional<std::string> stat = Contents(folder / "memory.stat")) {
+        for (const std::string& line : LinesOf(*stat)) {
+            if (!line.starts_with(files.inactiveCache)) continue;
+            if (const auto cache = Number(line.substr(files.inactiveCache.size())))
+                used = *used - std::min(*used, *cache);
+        }
+    }
+    return LeftUnder(*limit, *used);
+}
+
+// Where a cgroup hierarchy is mounted: the mount point, and the cgroup the mount shows there.
+struct Mount {
+    fs::path point;
+    std::string root;
+};
+
+// The mount of the cgroup2 hierarchy, or with `v1Controller` of the v1 hierarchy that has that
+// controller, from /proc/self/mountinfo.
+std::optional<Mount> CgroupMount(const std::string& mountinfo, std::string_view v1Controller) {
+    for (const std::string& line : LinesOf(mountinfo)) {
+        const std::vector<std::string> words = WordsOf(line);
+        const auto separator = std::find(words.begin(), words.end(), "-");
+        if (words.size() < 5 || words.end() - separator < 4) continue;
+        const std::string& type = separator[1];
+        const std::string& options = separator[3];
+        const bool wanted =
+            v1Controller.empty()
+                ? type == "cgroup2"
+                : type == "cgroup" &&
+                      ("," + options + ",").find("," + std::string(v1Controller) + ",") !=
+                          std::string::npos;
+        if (wanted) return Mount{words[4], words[3]};
+    }
+    return std::nullopt;
+}
+
+// What the tightest of the process's cgroup and the cgroups above it leaves, in the hierarchy
+// that /proc/self/cgroup names by `controllers` ("" for cgroup v2, "memory" for v1).
+std::optional<std::size_t> LeftInCgroups(const fs::path& root, const std::string& cgroups,
+                                         const std::string& mountinfo, std::string_view controller,
+                                         const CgroupFiles& files) {
+    const std::optional<Mount> mount = CgroupMount(mountinfo, controller);
+    if (!mount) return std::nullopt;
+    for (const std::string& line : LinesOf(cgroups)) {
+        // "0::/user.slice/app.scope" or "4:memory:/user.slice"
+        const std::size_t first = line.find(':');
+        const std::size_t second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        const std::string listed = "," + line.substr(first + 1, second - first - 1) + ",";
+        const bool matches =
+            controller.empty()
+                ? listed == ",,"
+                : listed.find("," + std::string(controller) + ",") != std::string::npos;
+        if (!matches) continue;
+        std::string path = line.substr(second + 1);
+        // A cgroup outside what the mount shows cannot be read.
+        if (mount->root != "/") {
+            if (!path.starts_with(mount->root) ||
+                (path.size() > mount->root.size() && path[mount->root.size()] != '/'))
+                return std::nullopt;
+            path.erase(0, mount->root.size());
+        }
+        const fs::path top = root / mount->point.relative_path();
+        std::optional<std::size_t> least;
+        for (fs::path folder = fs::path(path).relative_path();; folder = folder.parent_path()) {
+            least = Least(least, LeftInCgroup(top / folder, files));
+            if (folder.empty()) break;
+        }
+        return least;
+    }
+    return std::nullopt;
+}
+
+fs::path systemRoot = "/";
+
+// Any thread's failed allocation may give it back.
+std::atomic<void*> reserve = nullptr;
+
+// Gives the reserve back so that the failed allocation can try once more; without one, fails.
+void OnFailedNew() {
+    if (!HoldsReserve()) throw std::bad_alloc();
+    ReleaseReserve();
+}
+
+}  // namespace
+
+std::optional<std::size_t> Room::Least() const {
+    return memory::Least(memory::Least(available, addressSpace), memory::Least(data, cgroup));
+}
+
+Room ReadRoom(const fs::path& root) {
+    Room room;
+    const fs::path proc = root / "proc";
+    if (const auto meminfo = Contents(proc / "meminfo"))
+        room.available = KibField(*meminfo, "MemAvailable:");
+    const std::optional<std::string> status = Contents(proc / "self/status");
+    if (const auto limits = Contents(proc / "self/limits"); limits && status) {
+        const auto addressSpace = SoftLimit(*limits, "Max address space");
+        const auto size = KibField(*status, "VmSize:");
+        if (addressSpace && size) room.addressSpace = LeftUnder(*addressSpace, *size);
+        const auto data = SoftLimit(*limits, "Max data size");
+        const auto used = KibField(*status, "VmData:");
+        if (data && used) room.data = LeftUnder(*data, *used);
+    }
+    const auto cgroups = Contents(proc / "self/cgroup");
+    const auto mountinfo = Contents(proc / "self/mountinfo");
+    if (cgroups && mountinfo) {
+        room.cgroup = Least(LeftInCgroups(root, *cgroups, *mountinfo, "", kCgroupV2),
+                            LeftInCgroups(root, *cgroups, *mountinfo, "memory", kCgroupV1));
+    }
+    return room;
+}
+
+void UseSystemRoot(fs::path root) { systemRoot = std::move(root); }
+
+bool Fits(std::size_t bytes) {
+    const std::optional<std::size_t> room = ReadRoom(systemRoot).Least();
+    return !room || SaturatingAdd(bytes, kMargin) <= *room;
+}
+
+void EnsureMemoryFor(std::size_t bytes) {
+    if (!Fits(bytes)) throw std::bad_alloc();
+}
+
+std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
+    return a > kNoLimit - b ? kNoLimit : a + b;
+}
+
+std::size_t SaturatingMultiply(std::size_t a, std::size_t b) {
+    return b != 0 && a > kNoLimit / b ? kNoLimit : a * b;
+}
+
+void SetUpHeap() {
+    mallopt(M_ARENA_MAX, 1);
+    std::set_new_handler(OnFailedNew);
+}
+
+void TakeReserve() {
+    if (HoldsReserve()) return;
+    void* taken = std::malloc(kReserve);
+    void* none = nullptr;
+    if (!reserve.compare_exchange_strong(none, taken)) std::free(taken);
+}
+
+void ReleaseReserve() { std::free(reserve.exchange(nullptr)); }
+
+bool HoldsReserve() { return reserve.load() != nullptr; }
+
+}  // namespace memory
