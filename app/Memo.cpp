@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 
+#include "Application.h"
 #include "CodePage.h"
 #include "MemoControl.h"
 
@@ -530,20 +531,36 @@ bool TMemo::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
-void TMemo::keyPressEvent(QKeyEvent* event) { control_->KeyPress(event); }
-void TMemo::inputMethodEvent(QInputMethodEvent* event) { control_->InputMethod(event); }
+// An error in handling input is reported where the area hands it on, rather than let it pass
+// through Qt's widget code.
+void TMemo::keyPressEvent(QKeyEvent* event) {
+    TApplication::CallReporting([&] { control_->KeyPress(event); });
+}
+void TMemo::inputMethodEvent(QInputMethodEvent* event) {
+    TApplication::CallReporting([&] { control_->InputMethod(event); });
+}
 QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
     const QVariant answer = control_->InputMethodQuery(query);
     return answer.isValid() ? answer : QAbstractScrollArea::inputMethodQuery(query);
 }
 void TMemo::mousePressEvent(QMouseEvent* event) {
-    if (!control_->MousePress(event)) QAbstractScrollArea::mousePressEvent(event);
+    bool taken = true;
+    TApplication::CallReporting([&] { taken = control_->MousePress(event); });
+    if (!taken) QAbstractScrollArea::mousePressEvent(event);
 }
-void TMemo::mouseMoveEvent(QMouseEvent* event) { control_->MouseMove(event); }
-void TMemo::mouseReleaseEvent(QMouseEvent* event) { control_->MouseRelease(event); }
-void TMemo::mouseDoubleClickEvent(QMouseEvent* event) { control_->MouseDoubleClick(event); }
+void TMemo::mouseMoveEvent(QMouseEvent* event) {
+    TApplication::CallReporting([&] { control_->MouseMove(event); });
+}
+void TMemo::mouseReleaseEvent(QMouseEvent* event) {
+    TApplication::CallReporting([&] { control_->MouseRelease(event); });
+}
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+    TApplication::CallReporting([&] { control_->MouseDoubleClick(event); });
+}
 void TMemo::contextMenuEvent(QContextMenuEvent* event) { control_->ContextMenu(event); }
 void TMemo::dragEnterEvent(QDragEnterEvent* event) { control_->DragEnter(event); }
 void TMemo::dragMoveEvent(QDragMoveEvent* event) { control_->DragMove(event); }
 void TMemo::dragLeaveEvent(QDragLeaveEvent*) { control_->DragLeave(); }
-void TMemo::dropEvent(QDropEvent* event) { control_->Drop(event); }
+void TMemo::dropEvent(QDropEvent* event) {
+    TApplication::CallReporting([&] { control_->Drop(event); });
+}

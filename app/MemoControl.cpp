@@ -9,8 +9,10 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "Application.h"
 #include "CodePage.h"
 #include "Memo.h"
+#include "Memory.h"
 
 namespace {
 
@@ -53,6 +55,19 @@ QString MenuText(const char* text) {
     return QCoreApplication::translate("QWidgetTextControl", text);
 }
 
+std::size_t LineBreaksIn(std::string_view bytes) {
+    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n') +
+                                    std::count(bytes.begin(), bytes.end(), '\r'));
+}
+
+// A text of `codes` codes and `lineBreaks` line breaks, and the lines the area then keeps,
+// are asked for before they are made, so that a paste too big for the memory the system can
+// still give is refused at once rather than ended by the kernel half way.
+void EnsureMemoryForCodes(std::size_t codes, std::size_t lineBreaks) {
+    memory::EnsureMemoryFor(memory::SaturatingAdd(
+        codes, memory::SaturatingMultiply(lineBreaks, memory::kLineIndexBytes)));
+}
+
 // Only text is text: a list of files, though it also offers their names as text (and Qt reads
 // a list of links as text where there is none), inserts nothing. A link is its text.
 bool HoldsText(const QMimeData* data) {
@@ -77,6 +92,12 @@ public:
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
         if (mimeType != kPlainText) return {};
+        // Another program asking for a big selection gets it only where memory allows: UTF-8
+        // takes up to three bytes a code.
+        std::size_t codes = 0;
+        for (const TextDocument::Piece& piece : pieces_)
+            codes += piece.length;
+        memory::EnsureMemoryFor(memory::SaturatingMultiply(codes, 3));
         if (type.id() == QMetaType::QByteArray) {
             if (pieces_.size() == 1) return codepage::ToUtf8(pieces_.front().Codes());
             QByteArray utf8;
@@ -344,8 +365,9 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
     // a string of characters made of them first.
     if (fromAnotherProgram) {
         const QByteArray bytes = data->data(kPlainText);
-        std::optional<converter::Text> codes = codepage::AsciiToCodes(
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        EnsureMemoryForCodes(view.size(), LineBreaksIn(view));
+        std::optional<converter::Text> codes = codepage::AsciiToCodes(view);
         if (codes) {
             if (!codes->empty()) document.Replace(from, to, std::move(*codes));
             return;
@@ -353,6 +375,9 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
     }
     const QString characters = data->text();
     if (characters.isEmpty()) return;
+    EnsureMemoryForCodes(
+        static_cast<std::size_t>(characters.size()),
+        static_cast<std::size_t>(characters.count(u'\n') + characters.count(u'\r')));
     document.Replace(from, to, codepage::ToCodes(characters));
 }
 
@@ -510,7 +535,9 @@ void MemoControl::ContextMenu(QContextMenuEvent* event) {
     const bool selected = Document().HasSelection();
     const auto add = [&](const char* text, QKeySequence::StandardKey key, bool enabled,
                          void (MemoControl::*act)()) {
-        QAction* action = menu.addAction(MenuText(text), this, act);
+        QAction* action = menu.addAction(MenuText(text), this, [this, act] {
+            TApplication::CallReporting([&] { (this->*act)(); });
+        });
         action->setShortcut(key);
         action->setEnabled(enabled);
     };

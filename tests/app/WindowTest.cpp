@@ -74,7 +74,9 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 // Presses the button and gives the text of the box the press showed, which it dismisses; empty
 // when there was none.
-QString PressAndTakeBox(QWidget& window, const QString& caption) {
+// Does `act`, and gives the text of the error box it shows, which is then closed, or nothing.
+template <typename Act>
+QString ActAndTakeBox(Act act) {
     QString boxText;
     QTimer closer;
     closer.setSingleShot(true);
@@ -85,8 +87,12 @@ QString PressAndTakeBox(QWidget& window, const QString& caption) {
         }
     });
     closer.start(0);
-    Press(window, caption);
+    act();
     return boxText;
+}
+
+QString PressAndTakeBox(QWidget& window, const QString& caption) {
+    return ActAndTakeBox([&] { Press(window, caption); });
 }
 
 }  // namespace
@@ -484,6 +490,31 @@ private slots:
         } else {
             QCOMPARE(output_->PlainText(), u"typed"_s);
         }
+    }
+
+    // A paste asks for the codes and the lines it makes before it makes them: 8 MiB of text in
+    // lines of 7 need 8 MiB and a start for each line.
+    void aPasteThatCannotFitIsRefusedAtOnce_data() {
+        QTest::addColumn<std::size_t>("spare");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("4 MiB to spare") << 4 * kMiB << false;
+        QTest::newRow("12 MiB to spare") << 12 * kMiB << false;
+        QTest::newRow("32 MiB to spare") << 32 * kMiB << true;
+    }
+    void aPasteThatCannotFitIsRefusedAtOnce() {
+        QFETCH(std::size_t, spare);
+        QFETCH(bool, fits);
+        Type(input_, {u"kept"_s});
+        const QString pasted = u"abcdef\n"_s.repeated(qsizetype(kMiB) + qsizetype(kMiB) / 7);
+        QApplication::clipboard()->setText(pasted);
+        input_->setFocus();
+        {
+            const FakeAvailableMemory available(memory::kMargin + spare);
+            QCOMPARE(
+                ActAndTakeBox([&] { QTest::keyClick(input_, Qt::Key_V, Qt::ControlModifier); }),
+                fits ? QString() : u"Out of memory."_s);
+        }
+        QCOMPARE(input_->Size(), fits ? 4 + std::size_t(pasted.size()) : 4);
     }
 
     // An output bigger than undo keeps is given back before the new result is made, so that the
