@@ -1,7 +1,6 @@
 // The preparation steps every conversion shares.
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -9,7 +8,6 @@
 #include <sys/mman.h>
 #endif
 
-#include "Avx2.h"
 #include "Engine.h"
 #include "Internal.h"
 
@@ -73,30 +71,6 @@ void AdviseHugePages([[maybe_unused]] char* begin, [[maybe_unused]] std::size_t 
     const std::size_t advised = (size - skipped) / kHugePage * kHugePage;
     if (advised > 0) madvise(begin + skipped, advised, MADV_HUGEPAGE);
 #endif
-}
-
-namespace {
-
-std::atomic<bool> scalarOnly{false};
-
-}  // namespace
-
-void UseReaderPath(ReaderPath path) { scalarOnly = path == ReaderPath::kScalar; }
-
-bool HasVectorReaders() {
-#if defined(CONVERTER_AVX2_KERNELS)
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    }();
-    return has;
-#else
-    return false;
-#endif
-}
-
-bool RunVectorReaders() {
-    return !scalarOnly.load(std::memory_order_relaxed) && HasVectorReaders();
 }
 
 }  // namespace internal

@@ -50,7 +50,7 @@ inline void CheckAsLiteral(converter::Conversion convert, converter::Conversion 
     const converter::Text joined = converter::JoinLines(apart);
     const reference::Shapes shapes(joined);
     const converter::ConversionResult expected = literal(apart);
-    reference::OnEachReaderPath([&](const char*) {
+    reference::OnEachPath([&](const char*) {
         Check(convert(apart) == expected);
         Check(convert(shapes.inOneBuffer) == expected);
     });

@@ -64,7 +64,7 @@ class Readers : public ::testing::TestWithParam<Reader> {};
 TEST_P(Readers, ReadEveryShortTextAsTheLiteralRulesDo) {
     const Reader& reader = GetParam();
     const auto texts = AllTexts(reader.alphabet, reader.longest);
-    reference::OnEachReaderPath([&](const char* path) {
+    reference::OnEachPath([&](const char* path) {
         for (const Text& text : texts) {
             ExpectAsLiteral(reader, text, path);
             // Straddling the end of the first block of 32, and just inside the second.
@@ -82,7 +82,7 @@ TEST_P(Readers, ReadLongRandomTextsAsTheLiteralRulesDo) {
     std::mt19937 random(8);
     std::uniform_int_distribution<std::size_t> length(0, 400), pick(0, reader.alphabet.size() - 1);
     std::bernoulli_distribution fromNotation(0.9);
-    reference::OnEachReaderPath([&](const char* path) {
+    reference::OnEachPath([&](const char* path) {
         for (int trial = 0; trial < 300; ++trial) {
             // Mostly valid notation, with codes of the alphabet strewn in.
             Text text;
@@ -118,7 +118,7 @@ TEST_P(Readers, ReadLongNotationWithOneStrayCodeAnywhereAsTheLiteralRulesDo) {
             bases.push_back(lines);
         }
     }
-    reference::OnEachReaderPath([&](const char* path) {
+    reference::OnEachPath([&](const char* path) {
         for (const Text& base : bases) {
             for (std::size_t at = 0; at < base.size(); ++at) {
                 for (char code : reader.alphabet) {
@@ -134,7 +134,7 @@ TEST_P(Readers, ReadLongNotationWithOneStrayCodeAnywhereAsTheLiteralRulesDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllReaders, Readers, ::testing::ValuesIn(kReaders),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace converter
