@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__linux__)
@@ -58,6 +59,22 @@ std::size_t JoinedSize(const LineList& lines) {
     for (std::string_view line : lines)
         size += line.size();
     return size;
+}
+
+namespace {
+
+thread_local std::size_t guardedRoom = kUnguarded;
+
+}  // namespace
+
+void GuardResults(std::size_t room) { guardedRoom = room; }
+
+std::size_t GuardedRoom() { return guardedRoom; }
+
+void CheckCanary(const char* canary) {
+    for (std::size_t i = 0; i < kCanarySize; ++i) {
+        if (canary[i] != kCanaryCode) std::abort();
+    }
 }
 
 // Only the whole huge pages inside the allocation are advised, so that the advice never reaches

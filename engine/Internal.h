@@ -51,6 +51,21 @@ void ForEachRun(const LineList& lines, Take&& take) {
 // which saves most of the cost of faulting in fresh memory page by page.
 void AdviseHugePages(char* begin, std::size_t size);
 
+// The most that any kernel writes past the last code of its result: a reader's wide stores put a
+// window's codes down whole and then move on by those it settled.
+inline constexpr std::size_t kMostPastResult = 16;
+
+// For the fuzzers: makes the next results on this thread with room for `room` codes only (or as
+// many as they need, if fewer), the spare code and kMostPastResult more, and checks that a canary
+// after those is whole once the result is written, so that a kernel's store past its result is
+// caught even where the allocation would hold it. kUnguarded turns the check off again.
+inline constexpr std::size_t kUnguarded = static_cast<std::size_t>(-1);
+void GuardResults(std::size_t room);
+std::size_t GuardedRoom();
+void CheckCanary(const char* canary);
+inline constexpr std::size_t kCanarySize = 32;
+inline constexpr char kCanaryCode = static_cast<char>(0xA5);
+
 // A text of at most `capacity` codes, as many as `fill` says it wrote through the pointer it is
 // given, in one allocation and without first clearing it. Every result the engine gives is made
 // here, with room for one code more than it holds: the window appends a line break to a result,
@@ -58,10 +73,16 @@ void AdviseHugePages(char* begin, std::size_t size);
 template <typename Fill>
 Text MakeTextUpTo(std::size_t capacity, Fill fill) {
     Text text;
-    text.resize_and_overwrite(capacity + 1, [&](char* out, std::size_t) {
-        AdviseHugePages(out, capacity);
+    const std::size_t room = std::min(capacity, GuardedRoom());
+    const bool guarded = GuardedRoom() != kUnguarded;
+    const std::size_t extra = guarded ? kMostPastResult + kCanarySize : 0;
+    text.resize_and_overwrite(room + 1 + extra, [&](char* out, std::size_t) {
+        AdviseHugePages(out, room);
+        char* const canary = out + room + 1 + kMostPastResult;
+        if (guarded) std::memset(canary, kCanaryCode, kCanarySize);
         const std::size_t written = fill(out);
-        assert(written <= capacity);
+        assert(written <= room);
+        if (guarded) CheckCanary(canary);
         return written;
     });
     return text;
