@@ -47,6 +47,27 @@ void ReadScalar(const char*& next, const char* end, Cutter& groups) {
     }
 }
 
+// Reads the runs of the joined text one after the other, as ReadRuns hands them on: the CRs
+// between runs are removed like all others. Where a piece of a run leaves its last codes for the
+// next, the kernel that reads the writer's own layout goes on over the seam in step with the
+// items.
+struct Reader {
+    Cutter groups;
+    const internal::VectorKernels* vector;
+
+    void Read(const char*& next, const char* end, bool ends) {
+        const char* const until = ends ? end : end - internal::kSeamRoom;
+        while (next < until) {
+            if (vector != nullptr) {
+                if (groups.filled == 0) next = vector->readBinaryItems(next, end, groups.out);
+                if (next >= until) break;
+                next = vector->readBinaryBlocks(next, until, groups);
+            }
+            ReadScalar(next, until, groups);
+        }
+    }
+};
+
 }  // namespace
 
 Text ByteToBin(unsigned char code) {
@@ -75,23 +96,14 @@ ConversionResult TextToBinary(const LineList& lines) {
         });
 }
 
-// The CRs between runs are removed like all others, so the runs read one after the other.
 ConversionResult BinaryToText(const LineList& lines) {
     const std::size_t most = (internal::JoinedSize(lines) + kGroupSize - 1) / kGroupSize;
     const internal::VectorKernels* const vector = internal::Vector();
     return internal::MakeTextUpTo(most, [&](char* const begin) {
-        Cutter groups(begin);
-        internal::ForEachRun(lines, [&](std::string_view run) {
-            const char* next = run.data();
-            const char* const end = next + run.size();
-            if (vector != nullptr) {
-                if (groups.filled == 0) next = vector->readBinaryItems(next, end, groups.out);
-                next = vector->readBinaryBlocks(next, end, groups);
-            }
-            ReadScalar(next, end, groups);
-        });
-        groups.Finish(kShortestLastGroup);
-        return static_cast<std::size_t>(groups.out - begin);
+        Reader reader{Cutter(begin), vector};
+        internal::ReadRuns(lines, reader);
+        reader.groups.Finish(kShortestLastGroup);
+        return static_cast<std::size_t>(reader.groups.out - begin);
     });
 }
 

@@ -16,11 +16,11 @@ namespace converter {
 
 Text JoinLines(const LineList& lines) {
     return internal::MakeText(internal::JoinedSize(lines), [&](char* out) {
-        bool first = true;
-        internal::ForEachRun(lines, [&](std::string_view run) {
-            if (!first) *out++ = CR;
-            first = false;
-            out = std::copy(run.begin(), run.end(), out);
+        bool between = false;  // whether a run ended before this piece
+        internal::ForEachRun(lines, [&](std::string_view piece, bool ends) {
+            if (between) *out++ = CR;
+            between = ends;
+            out = std::copy(piece.begin(), piece.end(), out);
         });
     });
 }

@@ -58,24 +58,32 @@ bool StopsAWholePair(char code) { return code == ' ' || code == CR || code == '0
 // that order, would leave, without building any of those texts. Only a run of "0"s since the last
 // CR or other code can still lose its last "0" to an "x", so those are held back until that is
 // settled; a CR, between lines or inside one, settles them. With no "0" held, a pair without
-// blanks, "0"s or "x"s passes as it stands.
-void ReadRun(std::string_view run, Cutter& pairs, const internal::VectorKernels* vector) {
-    std::size_t heldZeros = 0;
-    const char* next = run.data();
-    const char* const end = next + run.size();
-    while (next != end) {
+// blanks, "0"s or "x"s passes as it stands. A run comes in pieces, as ReadRuns hands them on;
+// the CR between two runs settles held "0"s like any other CR, so each run reads on its own.
+struct Reader {
+    Cutter pairs;
+    const internal::VectorKernels* vector;
+    std::size_t heldZeros = 0;  // of the run being read
+
+    void Read(const char*& next, const char* end, bool ends);
+};
+
+void Reader::Read(const char*& next, const char* end, bool ends) {
+    const char* const until = ends ? end : end - internal::kSeamRoom;
+    while (next < until) {
         if (vector != nullptr && heldZeros == 0) {
             if (pairs.filled == 0) next = vector->readHexItems(next, end, pairs.out);
-            next = vector->readHexBlocks(next, end, pairs);
+            if (next >= until) break;
+            next = vector->readHexBlocks(next, until, pairs);
         }
         // A block the scalar way before the kernel tries again.
-        const char* const stop = next + std::min<std::ptrdiff_t>(end - next, 32);
+        const char* const stop = next + std::min<std::ptrdiff_t>(until - next, 32);
         while (next < stop) {
-            if (heldZeros == 0 && end - next >= 2 && next[0] == '0' && next[1] == 'x') {
+            if (heldZeros == 0 && until - next >= 2 && next[0] == '0' && next[1] == 'x') {
                 next += 2;  // a prefix with nothing held goes at once
                 continue;
             }
-            if (heldZeros == 0 && pairs.AddWhole(next, end, StopsAWholePair)) continue;
+            if (heldZeros == 0 && pairs.AddWhole(next, until, StopsAWholePair)) continue;
             const char code = *next++;
             if (code == ' ') continue;
             if (code == 'x' && heldZeros > 0) {
@@ -91,6 +99,7 @@ void ReadRun(std::string_view run, Cutter& pairs, const internal::VectorKernels*
             if (code != CR) pairs.Add(code);
         }
     }
+    if (!ends) return;
     for (; heldZeros > 0; --heldZeros)
         pairs.Add('0');
 }
@@ -111,13 +120,12 @@ ConversionResult TextToHex(const LineList& lines) {
         });
 }
 
-// The CR between two runs settles held "0"s like any other CR, so each run reads on its own.
 ConversionResult HexToText(const LineList& lines) {
     const internal::VectorKernels* const vector = internal::Vector();
     return internal::MakeTextUpTo(internal::JoinedSize(lines) / 2, [&](char* const begin) {
-        Cutter pairs(begin);
-        internal::ForEachRun(lines, [&](std::string_view run) { ReadRun(run, pairs, vector); });
-        return static_cast<std::size_t>(pairs.out - begin);
+        Reader reader{Cutter(begin), vector};
+        internal::ReadRuns(lines, reader);
+        return static_cast<std::size_t>(reader.pairs.out - begin);
     });
 }
 

@@ -31,19 +31,99 @@ inline bool NextInMemory(const LineList& lines, std::size_t i) {
     return end != nullptr && lines[i + 1].data() == end + 1 && *end == CR;
 }
 
-// Hands `take` the joined text of `lines` as runs of memory, in order: each run holds one line or
-// several neighbouring ones that lie in one buffer with their one CR between them, and a CR
-// stands between any two runs.
+// The longest piece of a run or span of the joined text that ForEachRun and ForEachSpan hand on
+// at once, so that the codes their search for neighbouring lines reads are still in the cache
+// when the conversion reads them.
+inline constexpr std::size_t kLongestRun = std::size_t{64} << 10;
+
+// Hands `take(piece, ends)` the joined text of `lines` as runs of memory, in order: each run
+// holds one line or several neighbouring ones that lie in one buffer with their one CR between
+// them, and a CR stands between any two runs. A run is handed on in pieces of some kLongestRun
+// codes, cut after the CR that follows a line, each piece beginning where the one before it
+// ended; `ends` is true for the last piece of a run.
 template <typename Take>
 void ForEachRun(const LineList& lines, Take&& take) {
-    for (std::size_t first = 0; first < lines.size();) {
-        std::size_t last = first;
-        while (NextInMemory(lines, last))
+    for (std::size_t line = 0; line < lines.size();) {
+        const char* begin = lines[line].data();
+        for (;;) {
+            const char* end = lines[line].data() + lines[line].size();
+            bool goesOn = NextInMemory(lines, line);
+            while (goesOn && static_cast<std::size_t>(end - begin) < kLongestRun) {
+                ++line;
+                end = lines[line].data() + lines[line].size();
+                goesOn = NextInMemory(lines, line);
+            }
+            ++line;
+            if (!goesOn) {
+                take(std::string_view(begin, static_cast<std::size_t>(end - begin)), true);
+                break;
+            }
+            take(std::string_view(begin, static_cast<std::size_t>(end + 1 - begin)), false);
+            begin = end + 1;
+        }
+    }
+}
+
+// The codes at the end of a piece of a run that a reader may leave for the next piece, which
+// hands them on again: more than any kernel needs to see beyond a window.
+inline constexpr std::ptrdiff_t kSeamRoom = 256;
+
+// Whether the view of line `i + 1` begins one byte after the view of line `i` ends, so that the
+// two lie in one buffer if that byte is a CR. Reads the views alone.
+inline bool ViewFollows(const LineList& lines, std::size_t i) {
+    if (i + 1 >= lines.size()) return false;
+    const char* const end = lines[i].data() + lines[i].size();
+    return end != nullptr && lines[i + 1].data() == end + 1;
+}
+
+// Reads the runs of the joined text with `reader.Read(next, end, ends)` as though each run were
+// read at once: `Read` reads on from `next` towards `end`, moving `next` on, and where `ends` is
+// false (the run goes on after `end`) it may stop up to kSeamRoom codes before `end`, so that its
+// kernels go on over the seam between two pieces of a run at the place they reached, in step
+// with the notation. The reader is a value: its codes written so far and its state.
+//
+// A piece is found from the lines' views alone, some kLongestRun codes of lines whose views
+// follow one another, and the bytes between them are checked to be CRs only once it is read,
+// while they are still in the cache: looking at each of them first would take a pass over the
+// input of its own. Where one is not a CR, the reader is set back to what it was before the
+// piece and reads it again only up to that byte, as the end of its run.
+template <typename Reader>
+void ReadRuns(const LineList& lines, Reader& reader) {
+    const char* next = nullptr;
+    bool fresh = true;  // whether the next piece starts a run
+    for (std::size_t line = 0; line < lines.size();) {
+        const char* const begin = lines[line].data();
+        if (fresh) next = begin;
+        std::size_t last = line;
+        const char* end = begin + lines[line].size();
+        while (static_cast<std::size_t>(end - begin) < kLongestRun && ViewFollows(lines, last)) {
             ++last;
-        const char* const begin = lines[first].data();
-        const char* const end = lines[last].data() + lines[last].size();
-        take(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-        first = last + 1;
+            end = lines[last].data() + lines[last].size();
+        }
+        const bool goesOn = ViewFollows(lines, last);
+        if (last == line && !goesOn) {  // a line on its own: nothing to check
+            reader.Read(next, end, true);
+            fresh = true;
+            ++line;
+            continue;
+        }
+        const Reader before = reader;
+        const char* const nextBefore = next;
+        reader.Read(next, goesOn ? end + 1 : end, !goesOn);
+        std::size_t notCr = line;  // the first line after which no CR stands
+        const std::size_t checked = goesOn ? last + 1 : last;
+        while (notCr < checked && lines[notCr].data()[lines[notCr].size()] == CR)
+            ++notCr;
+        if (notCr == checked) {
+            fresh = !goesOn;
+            line = last + 1;
+            continue;
+        }
+        reader = before;
+        next = nextBefore;
+        reader.Read(next, lines[notCr].data() + lines[notCr].size(), true);
+        fresh = true;
+        line = notCr + 1;
     }
 }
 
@@ -134,10 +214,8 @@ void ForEachSpan(const LineList& lines, Place place, std::size_t count, Take&& t
             continue;
         }
         // Only as far as the codes asked for, since a part of a result may stop well before the
-        // end of the buffer, and a span at a time, so that the codes the search for neighbours
-        // reads are still in the cache when they are written.
-        constexpr std::size_t kLongestSpan = std::size_t{64} << 10;
-        const std::size_t most = std::min(count, kLongestSpan);
+        // end of the buffer, and kLongestRun at a time.
+        const std::size_t most = std::min(count, kLongestRun);
         const char* end = lines[line].data() + lines[line].size();
         while (static_cast<std::size_t>(end - begin) < most && NextInMemory(lines, line)) {
             ++line;

@@ -74,6 +74,43 @@ std::size_t TrailingBlanks(const LineList& lines) {
     return count;
 }
 
+// Codes 0 to 32 are never symbols, so a blank inside the text only holds a place in its group.
+// Blanks are therefore counted rather than kept, dropped at the start, and held back until a
+// later code shows that they are not at the end. The CRs between runs are removed like all
+// others, so the runs read one after the other, as ReadRuns hands them on.
+struct Reader {
+    Cutter groups;
+    const internal::VectorKernels* vector;
+    bool started = false;
+    std::size_t heldBlanks = 0;
+
+    void Read(const char*& next, const char* end, bool ends) {
+        const char* const until = ends ? end : end - internal::kSeamRoom;
+        while (next < until) {
+            if (vector != nullptr && started && heldBlanks == 0 &&
+                std::all_of(groups.open, groups.open + groups.filled, IsSymbol)) {
+                next = vector->readSymbolBlocks(next, until, groups);
+            }
+            // A block the scalar way before the kernel tries again.
+            const char* const stop = next + std::min<std::ptrdiff_t>(until - next, 32);
+            while (next < stop) {
+                if (started && heldBlanks == 0 && groups.AddWhole(next, until, internal::IsBlank))
+                    continue;
+                const char code = *next++;
+                if (internal::IsSpaceOrCr(code)) continue;
+                if (internal::IsBlank(code)) {
+                    heldBlanks += started;
+                    continue;
+                }
+                started = true;
+                for (; heldBlanks > 0; --heldBlanks)
+                    groups.Add(kHeldBlank);
+                groups.Add(code);
+            }
+        }
+    }
+};
+
 }  // namespace
 
 Text IntToOct(std::uint32_t value) {
@@ -127,47 +164,15 @@ ConversionResult TextToNonsens(const LineList& lines) {
     });
 }
 
-// Codes 0 to 32 are never symbols, so a blank inside the text only holds a place in its group.
-// Blanks are therefore counted rather than kept, dropped at the start, and held back until a
-// later code shows that they are not at the end. The CRs between runs are removed like all
-// others, so the runs read one after the other.
 ConversionResult NonsensToText(const LineList& lines) {
     const internal::VectorKernels* const vector = internal::Vector();
-    return internal::MakeTextUpTo(
-        internal::JoinedSize(lines) / kGroupSize + 1, [&](char* const begin) {
-            Cutter groups(begin);
-            bool started = false;
-            std::size_t heldBlanks = 0;
-            internal::ForEachRun(lines, [&](std::string_view run) {
-                const char* next = run.data();
-                const char* const end = next + run.size();
-                while (next != end) {
-                    if (vector != nullptr && started && heldBlanks == 0 &&
-                        std::all_of(groups.open, groups.open + groups.filled, IsSymbol)) {
-                        next = vector->readSymbolBlocks(next, end, groups);
-                    }
-                    // A block the scalar way before the kernel tries again.
-                    const char* const stop = next + std::min<std::ptrdiff_t>(end - next, 32);
-                    while (next < stop) {
-                        if (started && heldBlanks == 0 &&
-                            groups.AddWhole(next, end, internal::IsBlank))
-                            continue;
-                        const char code = *next++;
-                        if (internal::IsSpaceOrCr(code)) continue;
-                        if (internal::IsBlank(code)) {
-                            heldBlanks += started;
-                            continue;
-                        }
-                        started = true;
-                        for (; heldBlanks > 0; --heldBlanks)
-                            groups.Add(kHeldBlank);
-                        groups.Add(code);
-                    }
-                }
-            });
-            groups.Finish(kShortestLastGroup);
-            return static_cast<std::size_t>(groups.out - begin);
-        });
+    return internal::MakeTextUpTo(internal::JoinedSize(lines) / kGroupSize + 1,
+                                  [&](char* const begin) {
+                                      Reader reader{Cutter(begin), vector};
+                                      internal::ReadRuns(lines, reader);
+                                      reader.groups.Finish(kShortestLastGroup);
+                                      return static_cast<std::size_t>(reader.groups.out - begin);
+                                  });
 }
 
 }  // namespace converter

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "Engine.h"
+#include "Kernels.h"
 #include "Reference.h"
 
 namespace converter {
@@ -131,6 +132,65 @@ TEST_P(Readers, ReadLongNotationWithOneStrayCodeAnywhereAsTheLiteralRulesDo) {
             }
         }
     });
+}
+
+// Views of `text`, cut before each byte that `separates`: each view ends just before such a byte
+// and the next begins just after it, so that views follow one another in memory whatever the
+// byte is. Only where it is a CR do they lie in one buffer as the engine reads it.
+LineList ViewsBetween(std::string_view text, const std::vector<std::size_t>& separators) {
+    LineList lines;
+    std::size_t from = 0;
+    for (std::size_t at : separators) {
+        lines.push_back(text.substr(from, at - from));
+        from = at + 1;
+    }
+    lines.push_back(text.substr(from));
+    return lines;
+}
+
+// Long notation in lines of 76 in one buffer, which is read in pieces, the kernels going on over
+// each seam between two pieces; and the same with other codes than CR between some lines, where
+// the views follow one another but the lines do not lie in one buffer, near the seams too. Each
+// reads as the scalar code reads the lines' joined text as one line, which the other tests hold
+// to the literal reference.
+TEST_P(Readers, ReadLongRunsOfLinesInOneBufferAcrossTheSeamsOfTheirPieces) {
+    const Reader& reader = GetParam();
+    std::mt19937 random(76);
+    std::uniform_int_distribution<int> printable(32, 126);
+    Text sample(60000, ' ');
+    for (char& code : sample)
+        code = static_cast<char>(printable(random));
+    const Text notation = *reader.write({sample});
+    Text buffer;
+    std::vector<std::size_t> separators;
+    for (std::size_t at = 0; at < notation.size(); at += 76) {
+        if (at > 0) {
+            separators.push_back(buffer.size());
+            buffer += CR;
+        }
+        buffer += notation.substr(at, 76);
+    }
+    std::vector<Text> buffers{buffer};
+    for (char other : {'\n', '0', ' '}) {
+        Text changed = buffer;
+        std::uniform_int_distribution<std::size_t> pick(0, separators.size() - 1);
+        for (int i = 0; i < 20; ++i)
+            changed[separators[pick(random)]] = other;
+        // Around the end of the first pieces of some 64 KiB, and just before the last line.
+        for (std::size_t piece = 1; piece <= 4; ++piece) {
+            const auto near = std::lower_bound(separators.begin(), separators.end(), piece << 16);
+            if (near != separators.end()) changed[*near] = other;
+        }
+        changed[separators.back()] = other;
+        buffers.push_back(changed);
+    }
+    for (const Text& text : buffers) {
+        const LineList lines = ViewsBetween(text, separators);
+        internal::UsePath(internal::Path::kScalar);
+        const ConversionResult expected = reader.convert({JoinLines(lines)});
+        reference::OnEachPath(
+            [&](const char* path) { ASSERT_EQ(reader.convert(lines), expected) << path; });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllReaders, Readers, ::testing::ValuesIn(kReaders),

@@ -103,6 +103,35 @@ TEST_P(Writers, CutTheirPartsAnywhereInAListOfShortLines) {
     });
 }
 
+// A long text in lines of 76 whose views follow one another in memory, with a CR between most
+// and other codes between some: the writers take the lines in one buffer as one span, cut into
+// pieces and parts, and the others line by line, and write the CR of JoinLines between all.
+TEST_P(Writers, WriteLongRunsOfLinesWhateverLiesBetweenTheirViews) {
+    const Writer& writer = GetParam();
+    std::mt19937 random(7676);
+    const Text text = RandomText(random, 300000, 0.0);
+    std::vector<std::size_t> separators;
+    for (std::size_t at = 76; at < text.size(); at += 77)
+        separators.push_back(at);
+    Text buffer = text;
+    std::bernoulli_distribution other(0.05);
+    for (std::size_t at : separators)
+        buffer[at] = other(random) ? '\n' : CR;
+    LineList lines;
+    std::size_t from = 0;
+    for (std::size_t at : separators) {
+        lines.push_back(std::string_view(buffer).substr(from, at - from));
+        from = at + 1;
+    }
+    lines.push_back(std::string_view(buffer).substr(from));
+    const ConversionResult expected = writer.literal(lines);
+    reference::OnEachPath([&](const char* path) {
+        reference::OnEachThreadCount([&](unsigned threads) {
+            EXPECT_EQ(writer.convert(lines), expected) << path << ", " << threads << " threads";
+        });
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(AllWriters, Writers, ::testing::ValuesIn(kWriters),
                          [](const auto& test) { return std::string(test.param.name); });
 
