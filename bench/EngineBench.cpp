@@ -1,6 +1,6 @@
 // Each conversion against its floor: making a text of the result's size and writing every byte of
-// it once (and, for the reading conversions, reading every input byte once, the same way the
-// conversion reads it: a run of lines in one buffer in one pass, lines apart one by one).
+// it once (and, for the reading conversions, reading every input byte once: lines in one buffer
+// in one pass over the buffer, as for one line, and lines apart one by one).
 //
 // Every result of 8 MiB and more is fresh memory on each run, on huge pages where the kernel gives
 // them, for the conversion and its floor alike; smaller ones come back warm from the allocator, so
@@ -135,9 +135,14 @@ void Floor(benchmark::State& state, const Entry& entry, std::size_t size, Layout
                                                     : converter::internal::ThreadsFor(resultSize);
     for (auto _ : state) {
         unsigned char seen = 0;
-        if (entry.writeInput) {
+        if (entry.writeInput && layout.apart) {
             converter::internal::ForEachRun(
                 lines, [&](std::string_view run, bool) { seen = Read(run, seen); });
+        } else if (entry.writeInput) {  // one buffer, whose bytes are read in one pass
+            const char* const begin = lines.front().data();
+            seen = Read({begin, static_cast<std::size_t>(lines.back().data() + lines.back().size() -
+                                                         begin)},
+                        seen);
         }
         // Allocated as the engine allocates its results, huge pages and all.
         Text result = converter::internal::MakeText(resultSize, [&](char* out) {

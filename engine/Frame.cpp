@@ -53,12 +53,20 @@ Text TrimEnds(std::string_view text) {
 
 namespace internal {
 
+// Four sums at once, so that the adds do not wait on each other: a list of many short lines is
+// read at the speed of memory.
 std::size_t JoinedSize(const LineList& lines) {
     if (lines.empty()) return 0;
-    std::size_t size = lines.size() - 1;
-    for (std::string_view line : lines)
-        size += line.size();
-    return size;
+    std::size_t sums[4] = {lines.size() - 1, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= lines.size(); i += 4) {
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < 4; ++k)
+            sums[k] += lines[i + k].size();
+    }
+    for (; i < lines.size(); ++i)
+        sums[0] += lines[i].size();
+    return sums[0] + sums[1] + sums[2] + sums[3];
 }
 
 namespace {

@@ -96,7 +96,9 @@ void ReadRuns(const LineList& lines, Reader& reader) {
         if (fresh) next = begin;
         std::size_t last = line;
         const char* end = begin + lines[line].size();
-        while (static_cast<std::size_t>(end - begin) < kLongestRun && ViewFollows(lines, last)) {
+        // end + 1 is where the next line's view begins where the two lie in one buffer.
+        while (last + 1 < lines.size() && end != nullptr && lines[last + 1].data() == end + 1 &&
+               static_cast<std::size_t>(end - begin) < kLongestRun) {
             ++last;
             end = lines[last].data() + lines[last].size();
         }
