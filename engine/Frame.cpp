@@ -1,6 +1,7 @@
 // The preparation steps every conversion shares.
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,17 @@ Text TrimEnds(std::string_view text) {
     const auto last =
         std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), internal::IsBlank);
     return Text(first, last.base());
+}
+
+std::size_t ResultSize(Conversion convert, const LineList& lines) {
+    const std::size_t codes = internal::JoinedSize(lines);
+    if (convert == TextToBinary) return codes == 0 ? 0 : 9 * codes - 1;
+    if (convert == TextToHex) return codes == 0 ? 0 : 5 * codes - 1;
+    if (convert == TextToNonsens) return 3 * internal::TrimmedSize(lines);
+    if (convert == BinaryToText) return (codes + 7) / 8;
+    if (convert == HexToText) return codes / 2;
+    assert(convert == NonsensToText);
+    return codes / 3 + 1;
 }
 
 namespace internal {

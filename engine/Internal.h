@@ -22,6 +22,9 @@ inline bool IsSpaceOrCr(char code) { return code == ' ' || code == CR; }
 // The size of JoinLines(lines).
 std::size_t JoinedSize(const LineList& lines);
 
+// The size of TrimEnds(JoinLines(lines)), the codes that TextToNonsens writes.
+std::size_t TrimmedSize(const LineList& lines);
+
 // Whether line `i` and the next lie one after the other in one buffer with their CR between them,
 // so that JoinLines(lines) holds them as they stand in memory. The byte after a line is read only
 // where the next line's view begins right after it.
@@ -134,7 +137,8 @@ void ReadRuns(const LineList& lines, Reader& reader) {
 void AdviseHugePages(char* begin, std::size_t size);
 
 // The most that any kernel writes past the last code of its result: a reader's wide stores put a
-// window's codes down whole and then move on by those it settled.
+// window's codes down whole and then move on by those it settled (see Avx2BinaryItems::Read and
+// Avx2HexItems::Read and KeepPrefix); the writers' stores lie exactly over their items.
 inline constexpr std::size_t kMostPastResult = 16;
 
 // For the fuzzers: makes the next results on this thread with room for `room` codes only (or as

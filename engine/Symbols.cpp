@@ -113,6 +113,16 @@ struct Reader {
 
 }  // namespace
 
+namespace internal {
+
+std::size_t TrimmedSize(const LineList& lines) {
+    const std::size_t size = JoinedSize(lines);
+    const std::size_t lead = LeadingBlanks(lines);
+    return lead == size ? 0 : size - lead - TrailingBlanks(lines);
+}
+
+}  // namespace internal
+
 Text IntToOct(std::uint32_t value) {
     Text digits;
     do {

@@ -83,6 +83,8 @@ template <typename Family, typename Cutter>
 CONVERTER_AVX2 const char* ReadBlocks(const char* next, const char* end, Cutter& cutter) {
     constexpr std::size_t kChunk = Family::kChunk;
     constexpr std::size_t kFull = kChunk * (512 / kChunk);
+    // Room for a full buffer, one more block of 32 kept whole, and the 16 that Keep16 may write
+    // past its last kept code.
     alignas(32) char kept[kFull + 32 + 16];
     std::memcpy(kept, cutter.open, cutter.filled);
     char* keptEnd = kept + cutter.filled;
@@ -106,7 +108,7 @@ CONVERTER_AVX2 const char* ReadBlocks(const char* next, const char* end, Cutter&
             const __m256i further = Load32(next + 1);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptEnd),
                                 _mm256_blendv_epi8(codes, further, after));
-            keptEnd += 31;
+            keptEnd += 31;  // the store wrote 32: one past the codes kept
         } else {
             keptEnd = Keep32(codes, keep, keptEnd);
         }

@@ -33,7 +33,7 @@ struct Avx2Binary {
     CONVERTER_AVX2 static char* Pack(const char* kept, char* out) {
         const __m256i ones = _mm256_cmpeq_epi8(Load32(kept), _mm256_set1_epi8('1'));
         const int bits = _mm256_movemask_epi8(ReverseEachGroup(ones));
-        std::memcpy(out, &bits, 4);
+        std::memcpy(out, &bits, 4);  // exactly the four codes
         return out + 4;
     }
 };
@@ -120,6 +120,8 @@ struct Avx2BinaryItems {
                 groups |= std::uint64_t{ones} << (32 * half);
                 faults |= std::uint64_t{blank | (spaced ^ 0x01010101)} << (32 * half);
             }
+            // Eight codes, the whole window's, of which only the items before a fault are kept
+            // (`out` moves on by those alone): up to seven past the last code kept.
             std::memcpy(out, &groups, sizeof groups);
             if (faults == 0) {
                 out += kWindowItems;

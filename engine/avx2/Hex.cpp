@@ -43,7 +43,7 @@ struct Avx2Hex {
     // Sixteen pairs at `kept` into sixteen codes.
     CONVERTER_AVX2 static char* Pack(const char* kept, char* out) {
         const __m256i pairs = Load32(kept);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PairsToCodes(pairs));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PairsToCodes(pairs));  // exactly 16
         return out + 16;
     }
 
@@ -171,6 +171,8 @@ struct Avx2HexItems {
         const __m128i from =
             _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                          _mm_set1_epi8(static_cast<char>(item)));
+        // Sixteen codes from item `item` on, one place further: past the window's last code by as
+        // many as the window settles fewer than its sixteen items, at most fifteen.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + item + 1), _mm_shuffle_epi8(pairs, from));
         out[item] = 0;
         return out + 1;
@@ -227,6 +229,8 @@ struct Avx2HexItems {
             const __m256i values = _mm256_add_epi8(_mm256_and_si256(digits, _mm256_set1_epi8(15)),
                                                    _mm256_and_si256(letter, _mm256_set1_epi8(9)));
             const __m128i pairs = Avx2Hex::ValuesToCodes(values);
+            // The sixteen codes of the whole window, of which only the settled items are kept
+            // (`out` moves on by those alone): up to fifteen past the last code kept.
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pairs);
             const bool splitsPrefix = cr % kItemSpan == 1;
             const unsigned splitItem = cr / kItemSpan;

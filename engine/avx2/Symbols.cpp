@@ -90,7 +90,7 @@ struct Avx2Symbols {
                                            _mm_set1_epi8(static_cast<char>(0xC0)));
         const __m128i middle = _mm_slli_epi16(Gather(kGather[1], digits), 3);
         const __m128i codes = _mm_or_si128(_mm_or_si128(high, middle), Gather(kGather[2], digits));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), codes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), codes);  // exactly the sixteen codes
         return out + 16;
     }
 };

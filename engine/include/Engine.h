@@ -118,6 +118,15 @@ inline constexpr std::string_view SymbolDigits = ")!@#$%^&";
 //   NonsensToText({"!!)", "!%!"}) == "Hi"
 [[nodiscard]] ConversionResult NonsensToText(const LineList& lines);
 
+// ---- Result sizes ----
+
+// How many codes `convert`, one of the six conversions, gives for `lines`, found without
+// converting: exactly for the writing conversions (0 where TextToBinary gives nothing), at most
+// for the reading ones. Reads the line list (and, for TextToNonsens, the blanks at the ends of
+// the joined text), not the text.
+//   ResultSize(TextToHex, {"Hi"}) == 9;  ResultSize(HexToText, {"0x48 0x69"}) <= 4
+[[nodiscard]] std::size_t ResultSize(Conversion convert, const LineList& lines);
+
 }  // namespace converter
 
 #endif  // CONVERTER_ENGINE_H

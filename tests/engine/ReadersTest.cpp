@@ -1,7 +1,8 @@
-// The reading conversions against their literal reference, on both reader paths: every short
-// text over a small alphabet of the notation's digits and of the codes that are removed, held or
-// read as zero, alone and where it straddles the edge of a vector block inside valid notation,
-// and longer random texts over the same alphabet.
+// The reading conversions against their literal reference, on both paths, and within the size
+// that ResultSize gives beforehand: every short text over a small alphabet of the notation's
+// digits and of the codes that are removed, held or read as zero, alone and where it straddles
+// the edge of a vector block inside valid notation, longer random texts over the same alphabet,
+// and long runs of lines in one buffer, read in pieces.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ void ExpectAsLiteral(const Reader& reader, std::string_view joined, const char* 
         ASSERT_EQ(reader.convert(*lines), expected)
             << path << " " << ::testing::PrintToString(Text(joined)) << " in " << lines->size()
             << " lines";
+        ASSERT_LE(expected->size(), ResultSize(reader.convert, *lines));
     }
 }
 

@@ -1,7 +1,7 @@
 // The writing conversions against their literal reference, on both paths and with their results
 // cut into parts written on threads of their own: texts of every code, of lengths around the
 // vector kernels' blocks of 32 codes and the parts' steps of 64, as one line, as lines in one
-// buffer and as lines apart.
+// buffer and as lines apart. ResultSize tells each result's size beforehand.
 
 #include <gtest/gtest.h>
 
@@ -80,6 +80,7 @@ TEST_P(Writers, WriteWhatTheLiteralRulesWriteOnEveryPathAndThreadCount) {
                     if (written) {
                         ASSERT_GT(written->capacity(), written->size());
                     }
+                    ASSERT_EQ(ResultSize(writer.convert, *lines), written ? written->size() : 0);
                 }
             });
         });
