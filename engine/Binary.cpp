@@ -26,8 +26,8 @@ const internal::ItemTable<kItemSpan>& BinaryItems() {
 // The items of the `count` codes at `codes`, each with its space after it, at `out`; gives the
 // end of what it wrote.
 char* WriteItems(const char* codes, std::size_t count, char* out,
-                 const internal::VectorKernels* vector) {
-    const std::size_t done = vector != nullptr ? vector->writeBinary(codes, count, out) : 0;
+                 const internal::VectorKernels* vector, bool stream) {
+    const std::size_t done = vector != nullptr ? vector->writeBinary(codes, count, out, stream) : 0;
     out += done * kItemSpan;
     const auto& items = BinaryItems();
     for (std::size_t i = done; i < count; ++i) {
@@ -57,8 +57,10 @@ struct Reader {
 
     void Read(const char*& next, const char* end, bool ends) {
         const char* const until = ends ? end : end - internal::kSeamRoom;
+        // A kernel has nothing to gain in fewer codes than one of its windows.
+        const bool vectors = vector != nullptr && until - next >= internal::kShortestForKernels;
         while (next < until) {
-            if (vector != nullptr) {
+            if (vectors) {
                 if (groups.filled == 0) next = vector->readBinaryItems(next, end, groups.out);
                 if (next >= until) break;
                 next = vector->readBinaryBlocks(next, until, groups);
@@ -87,12 +89,14 @@ unsigned char BinToByte(std::string_view group) {
 }
 
 ConversionResult TextToBinary(const LineList& lines) {
-    if (internal::JoinedSize(lines) == 0) return std::nullopt;
+    const std::size_t codes = internal::JoinedSize(lines);
+    if (codes == 0) return std::nullopt;
     BinaryItems();  // made before the threads need it
     const internal::VectorKernels* const vector = internal::Vector();
+    const bool stream = codes * kItemSpan >= internal::StreamFrom();
     return internal::JoinItems<kItemSpan>(
-        lines, [vector](const char* codes, std::size_t count, char* out) {
-            return WriteItems(codes, count, out, vector);
+        lines, codes, [vector, stream](const char* from, std::size_t count, char* out) {
+            return WriteItems(from, count, out, vector, stream);
         });
 }
 

@@ -40,8 +40,8 @@ constexpr internal::ItemTable<kItemSpan> kItems = [] {
 // The items of the `count` codes at `codes`, each with its space after it, at `out`; gives the
 // end of what it wrote.
 char* WriteItems(const char* codes, std::size_t count, char* out,
-                 const internal::VectorKernels* vector) {
-    const std::size_t done = vector != nullptr ? vector->writeHex(codes, count, out) : 0;
+                 const internal::VectorKernels* vector, bool stream) {
+    const std::size_t done = vector != nullptr ? vector->writeHex(codes, count, out, stream) : 0;
     out += done * kItemSpan;
     for (std::size_t i = done; i < count; ++i) {
         std::memcpy(out, kItems[static_cast<unsigned char>(codes[i])].data(), kItemSpan);
@@ -70,8 +70,10 @@ struct Reader {
 
 void Reader::Read(const char*& next, const char* end, bool ends) {
     const char* const until = ends ? end : end - internal::kSeamRoom;
+    // A kernel has nothing to gain in fewer codes than one of its windows.
+    const bool vectors = vector != nullptr && until - next >= internal::kShortestForKernels;
     while (next < until) {
-        if (vector != nullptr && heldZeros == 0) {
+        if (vectors && heldZeros == 0) {
             if (pairs.filled == 0) next = vector->readHexItems(next, end, pairs.out);
             if (next >= until) break;
             next = vector->readHexBlocks(next, until, pairs);
@@ -113,10 +115,12 @@ unsigned char HexToByte(std::string_view pair) {
 }
 
 ConversionResult TextToHex(const LineList& lines) {
+    const std::size_t codes = internal::JoinedSize(lines);
     const internal::VectorKernels* const vector = internal::Vector();
+    const bool stream = codes * kItemSpan >= internal::StreamFrom();
     return internal::JoinItems<kItemSpan>(
-        lines, [vector](const char* codes, std::size_t count, char* out) {
-            return WriteItems(codes, count, out, vector);
+        lines, codes, [vector, stream](const char* from, std::size_t count, char* out) {
+            return WriteItems(from, count, out, vector, stream);
         });
 }
 

@@ -71,6 +71,10 @@ void ForEachRun(const LineList& lines, Take&& take) {
 // hands them on again: more than any kernel needs to see beyond a window.
 inline constexpr std::ptrdiff_t kSeamRoom = 256;
 
+// The fewest codes a reader hands its kernels: in a shorter piece, such as a short line on its
+// own, calling them costs more than they save.
+inline constexpr std::ptrdiff_t kShortestForKernels = 64;
+
 // Whether the view of line `i + 1` begins one byte after the view of line `i` ends, so that the
 // two lie in one buffer if that byte is a CR. Reads the views alone.
 inline bool ViewFollows(const LineList& lines, std::size_t i) {
@@ -279,13 +283,19 @@ void WriteParts(const LineList& lines, std::size_t first, std::size_t count, std
     });
 }
 
-// Every code of JoinLines(lines) as its item, the items separated by one space, as
-// `write(codes, n, at)` writes the items of n codes, each with its space after it.
-//   JoinItems<5>(lines, WriteHex) == "0x48 0x69" for {"Hi"}
+// Results of kStreamFrom codes and more are written past the cache: they are far larger than
+// it, and nothing reads them before they have left it. StreamFrom gives the size in force, which
+// UseStreamFrom sets for the tests, fuzzers and benchmarks (kStreamFrom again to undo).
+inline constexpr std::size_t kStreamFrom = std::size_t{32} << 20;
+std::size_t StreamFrom();
+void UseStreamFrom(std::size_t size);
+
+// Every code of JoinLines(lines), `codes` of them, as its item, the items separated by one space,
+// as `write(codes, n, at)` writes the items of n codes, each with its space after it.
+//   JoinItems<5>(lines, 2, WriteHex) == "0x48 0x69" for {"Hi"}
 // The last item's space lands in the one code of room that every result has past its end.
 template <std::size_t span, typename Write>
-Text JoinItems(const LineList& lines, const Write& write) {
-    const std::size_t codes = JoinedSize(lines);
+Text JoinItems(const LineList& lines, std::size_t codes, const Write& write) {
     if (codes == 0) return Text();
     return MakeText(codes * span - 1,
                     [&](char* out) { WriteParts(lines, 0, codes, span, out, write); });

@@ -16,12 +16,13 @@ namespace converter::internal {
 // stop wherever it likes.
 struct VectorKernels {
     // Writers: the items of the `count` codes at `codes`, written at `out` item after item, each
-    // with its separator after it ("01000001 ", "0x41 ", "!)!"), a whole block of 32 codes at a
-    // time. They write exactly the items of the codes they take, nothing past them, and give how
-    // many codes they took (a multiple of 32).
-    std::size_t (*writeBinary)(const char* codes, std::size_t count, char* out);
-    std::size_t (*writeHex)(const char* codes, std::size_t count, char* out);
-    std::size_t (*writeSymbols)(const char* codes, std::size_t count, char* out);
+    // with its separator after it ("01000001 ", "0x41 ", "!)!"), a block of 32 codes at a time.
+    // They write exactly the items of the codes they take, the first ones, nothing past them, and
+    // give how many codes they took. With `stream`, for a result far larger than the caches, they
+    // store past the cache.
+    std::size_t (*writeBinary)(const char* codes, std::size_t count, char* out, bool stream);
+    std::size_t (*writeHex)(const char* codes, std::size_t count, char* out, bool stream);
+    std::size_t (*writeSymbols)(const char* codes, std::size_t count, char* out, bool stream);
 
     // Readers of the writers' own layout, a window of items at a time with no group open: they
     // write the codes of the items they read at `out`, move it on, and give where they stopped.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "Internal.h"
 #include "Parts.h"
 
 namespace converter::internal {
@@ -11,8 +12,13 @@ namespace converter::internal {
 namespace {
 
 std::atomic<unsigned> forcedThreads{0};
+std::atomic<std::size_t> streamFrom{kStreamFrom};
 
 }  // namespace
+
+std::size_t StreamFrom() { return streamFrom.load(std::memory_order_relaxed); }
+
+void UseStreamFrom(std::size_t size) { streamFrom = size; }
 
 void UseThreads(unsigned count) { forcedThreads = std::min(count, kMostThreads); }
 

@@ -37,8 +37,9 @@ const internal::ItemTable<kGroupSize>& SymbolItems() {
 
 // The groups of the `count` codes at `codes` at `out`; gives the end of what it wrote.
 char* WriteGroups(const char* codes, std::size_t count, char* out,
-                  const internal::VectorKernels* vector) {
-    const std::size_t done = vector != nullptr ? vector->writeSymbols(codes, count, out) : 0;
+                  const internal::VectorKernels* vector, bool stream) {
+    const std::size_t done =
+        vector != nullptr ? vector->writeSymbols(codes, count, out, stream) : 0;
     out += done * kGroupSize;
     const auto& items = SymbolItems();
     for (std::size_t i = done; i < count; ++i) {
@@ -86,8 +87,10 @@ struct Reader {
 
     void Read(const char*& next, const char* end, bool ends) {
         const char* const until = ends ? end : end - internal::kSeamRoom;
+        // A kernel has nothing to gain in fewer codes than one of its blocks.
+        const bool vectors = vector != nullptr && until - next >= internal::kShortestForKernels;
         while (next < until) {
-            if (vector != nullptr && started && heldBlanks == 0 &&
+            if (vectors && started && heldBlanks == 0 &&
                 std::all_of(groups.open, groups.open + groups.filled, IsSymbol)) {
                 next = vector->readSymbolBlocks(next, until, groups);
             }
@@ -166,10 +169,11 @@ ConversionResult TextToNonsens(const LineList& lines) {
     const std::size_t kept = size - lead - TrailingBlanks(lines);
     SymbolItems();  // made before the threads need it
     const internal::VectorKernels* const vector = internal::Vector();
+    const bool stream = kept * kGroupSize >= internal::StreamFrom();
     return internal::MakeText(kept * kGroupSize, [&](char* out) {
         internal::WriteParts(lines, lead, kept, kGroupSize, out,
-                             [vector](const char* codes, std::size_t count, char* at) {
-                                 return WriteGroups(codes, count, at, vector);
+                             [vector, stream](const char* codes, std::size_t count, char* at) {
+                                 return WriteGroups(codes, count, at, vector, stream);
                              });
     });
 }

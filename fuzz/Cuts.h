@@ -62,7 +62,7 @@ inline void CheckAsLiteral(converter::Conversion convert, converter::Conversion 
 
 // Checks that the writer `convert` gives what `literal` gives for `lines` on each path, with the
 // lines as given and as views into their joined text, its result written on one thread and cut
-// into `threads` parts, each on a thread of its own.
+// into `threads` parts, each on a thread of its own and stored past the cache.
 inline void CheckWriterAsLiteral(converter::Conversion convert, converter::Conversion literal,
                                  const converter::LineList& lines, unsigned threads) {
     const converter::Text joined = converter::JoinLines(lines);
@@ -71,10 +71,13 @@ inline void CheckWriterAsLiteral(converter::Conversion convert, converter::Conve
     reference::OnEachPath([&](const char*) {
         for (unsigned parts : {1u, threads}) {
             converter::internal::UseThreads(parts);
+            // Many parts store past the cache, as the kernels store a large result.
+            converter::internal::UseStreamFrom(parts > 1 ? 0 : converter::internal::kStreamFrom);
             Check(convert(lines) == expected);
             Check(convert(shapes.inOneBuffer) == expected);
         }
         converter::internal::UseThreads(0);
+        converter::internal::UseStreamFrom(converter::internal::kStreamFrom);
     });
 }
 

@@ -171,19 +171,46 @@ CONVERTER_AVX2 inline __m256i Load32(const std::array<char, 32>& bytes) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.data()));
 }
 
+// Stores 32 bytes at `out`: through the cache, or, where `stream` is set, past it, which needs
+// `out` on a boundary of 32.
+template <bool stream>
 CONVERTER_AVX2 inline void Store32(char* out, __m256i bytes) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+    if constexpr (stream) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), bytes);
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+    }
 }
 
 // Writes the items of `count` codes at `codes` at `out` as `Family::Write` writes those of 32 at a
-// time, each block's `span` registers exactly over its items; gives how many codes it took, the
-// whole blocks of 32 among them.
+// time, each block's `span` registers exactly over its items; gives how many codes it took.
+//
+// Where `stream` is set, for a result far larger than the caches, the blocks go past the cache,
+// as memset writes a large text: the processor then need not first read the lines it is about to
+// overwrite. Those stores need a boundary of 32, so the first block is written where `out`
+// stands and the next from the first code of it whose item begins on such a boundary (an item's
+// span is odd, so one of any 32 does); the items between are written twice, alike.
 template <typename Family>
-CONVERTER_AVX2 std::size_t WriteBlocks(const char* codes, std::size_t count, char* out) {
-    const std::size_t blocks = count / 32;
-    for (std::size_t block = 0; block < blocks; ++block)
-        Family::Write(Load32(codes + 32 * block), out + 32 * Family::kSpan * block);
-    return 32 * blocks;
+CONVERTER_AVX2 std::size_t WriteBlocks(const char* codes, std::size_t count, char* out,
+                                       bool stream) {
+    constexpr std::size_t kSpan = Family::kSpan;
+    if (!stream || count < 64) {
+        const std::size_t blocks = count / 32;
+        for (std::size_t block = 0; block < blocks; ++block)
+            Family::template Write<false>(Load32(codes + 32 * block), out + 32 * kSpan * block);
+        return 32 * blocks;
+    }
+    Family::template Write<false>(Load32(codes), out);
+    std::size_t first = 0;
+    while (reinterpret_cast<std::uintptr_t>(out + first * kSpan) % 32 != 0)
+        ++first;
+    const std::size_t blocks = (count - first) / 32;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const std::size_t code = first + 32 * block;
+        Family::template Write<true>(Load32(codes + code), out + kSpan * code);
+    }
+    _mm_sfence();  // the streamed stores are seen before anything the thread does after
+    return first + 32 * blocks;
 }
 
 }  // namespace converter::internal::avx2

@@ -14,9 +14,9 @@
 
 namespace converter::internal::avx2 {
 
-std::size_t WriteBinary(const char* codes, std::size_t count, char* out);
-std::size_t WriteHex(const char* codes, std::size_t count, char* out);
-std::size_t WriteSymbols(const char* codes, std::size_t count, char* out);
+std::size_t WriteBinary(const char* codes, std::size_t count, char* out, bool stream);
+std::size_t WriteHex(const char* codes, std::size_t count, char* out, bool stream);
+std::size_t WriteSymbols(const char* codes, std::size_t count, char* out, bool stream);
 
 const char* ReadBinaryItems(const char* next, const char* end, char*& out);
 const char* ReadHexItems(const char* next, const char* end, char*& out);

@@ -168,6 +168,7 @@ struct BinaryWriter {
     }();
 
     // The 288 codes of the items of the 32 `codes` at `out`, in nine stores of 32 over them.
+    template <bool stream>
     CONVERTER_AVX2 static void Write(__m256i codes, char* out) {
 #pragma GCC unroll 9
         for (std::size_t reg = 0; reg < kSpan; ++reg) {
@@ -176,15 +177,16 @@ struct BinaryWriter {
             const __m256i bits = Load32(kTables.bits[reg]);
             // All ones (minus one) where the bit is set, so that subtracting it turns "0" into "1".
             const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits);
-            Store32(out + 32 * reg, _mm256_sub_epi8(Load32(kTables.items[reg]), set));
+            Store32<stream>(out + 32 * reg, _mm256_sub_epi8(Load32(kTables.items[reg]), set));
         }
     }
 };
 
 }  // namespace
 
-CONVERTER_AVX2 std::size_t WriteBinary(const char* codes, std::size_t count, char* out) {
-    return WriteBlocks<BinaryWriter>(codes, count, out);
+CONVERTER_AVX2 std::size_t WriteBinary(const char* codes, std::size_t count, char* out,
+                                       bool stream) {
+    return WriteBlocks<BinaryWriter>(codes, count, out, stream);
 }
 
 CONVERTER_AVX2 const char* ReadBinaryItems(const char* next, const char* end, char*& out) {

@@ -301,6 +301,7 @@ struct HexWriter {
     }();
 
     // The 160 codes of the items of the 32 `codes` at `out`, in five stores of 32 over them.
+    template <bool stream>
     CONVERTER_AVX2 static void Write(__m256i codes, char* out) {
         const __m256i digits = _mm256_broadcastsi128_si256(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(HexDigits.data())));
@@ -316,16 +317,16 @@ struct HexWriter {
                 _mm256_shuffle_epi8(LanesOf<kSpan>(high, reg), Load32(kTables.high[reg]));
             const __m256i lows =
                 _mm256_shuffle_epi8(LanesOf<kSpan>(low, reg), Load32(kTables.low[reg]));
-            Store32(out + 32 * reg,
-                    _mm256_or_si256(_mm256_or_si256(highs, lows), Load32(kTables.items[reg])));
+            Store32<stream>(out + 32 * reg, _mm256_or_si256(_mm256_or_si256(highs, lows),
+                                                            Load32(kTables.items[reg])));
         }
     }
 };
 
 }  // namespace
 
-CONVERTER_AVX2 std::size_t WriteHex(const char* codes, std::size_t count, char* out) {
-    return WriteBlocks<HexWriter>(codes, count, out);
+CONVERTER_AVX2 std::size_t WriteHex(const char* codes, std::size_t count, char* out, bool stream) {
+    return WriteBlocks<HexWriter>(codes, count, out, stream);
 }
 
 CONVERTER_AVX2 const char* ReadHexItems(const char* next, const char* end, char*& out) {

@@ -118,6 +118,7 @@ struct SymbolWriter {
     }();
 
     // The 96 codes of the items of the 32 `codes` at `out`, in three stores of 32 over them.
+    template <bool stream>
     CONVERTER_AVX2 static void Write(__m256i codes, char* out) {
         const __m256i symbols = _mm256_broadcastsi128_si256(_mm_setr_epi8(
             SymbolDigits[0], SymbolDigits[1], SymbolDigits[2], SymbolDigits[3], SymbolDigits[4],
@@ -139,15 +140,16 @@ struct SymbolWriter {
                 items = _mm256_or_si256(items,
                                         _mm256_shuffle_epi8(lanes, Load32(kShuffles[digit][reg])));
             }
-            Store32(out + 32 * reg, items);
+            Store32<stream>(out + 32 * reg, items);
         }
     }
 };
 
 }  // namespace
 
-CONVERTER_AVX2 std::size_t WriteSymbols(const char* codes, std::size_t count, char* out) {
-    return WriteBlocks<SymbolWriter>(codes, count, out);
+CONVERTER_AVX2 std::size_t WriteSymbols(const char* codes, std::size_t count, char* out,
+                                        bool stream) {
+    return WriteBlocks<SymbolWriter>(codes, count, out, stream);
 }
 
 CONVERTER_AVX2 const char* ReadSymbolBlocks(const char* next, const char* end,

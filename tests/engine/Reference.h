@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "Internal.h"
 #include "Kernels.h"
 #include "Parts.h"
 
@@ -139,13 +140,18 @@ void OnEachPath(Check check) {
 }
 
 // Runs `check(threads)` with every result cut into that many parts, each written on a thread of
-// its own (where it has at least a few dozen codes), then with the machine's own choice (0).
+// its own (where it has at least a few dozen codes), then with the machine's own choice (0). With
+// 2 and 7 parts, the writers' kernels store even a small result past the cache, as they store a
+// large one.
 template <typename Check>
 void OnEachThreadCount(Check check) {
     for (unsigned threads : {1u, 2u, 3u, 7u, 0u}) {
         converter::internal::UseThreads(threads);
+        const bool streamed = threads == 2 || threads == 7;
+        converter::internal::UseStreamFrom(streamed ? 0 : converter::internal::kStreamFrom);
         check(threads);
     }
+    converter::internal::UseStreamFrom(converter::internal::kStreamFrom);
 }
 
 }  // namespace reference
