@@ -1,10 +1,12 @@
 // The preparation steps every conversion shares.
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -65,20 +67,39 @@ std::size_t ResultSize(Conversion convert, const LineList& lines) {
 
 namespace internal {
 
-// Four sums at once, so that the adds do not wait on each other: a list of many short lines is
-// read at the speed of memory.
-std::size_t JoinedSize(const LineList& lines) {
-    if (lines.empty()) return 0;
-    std::size_t sums[4] = {lines.size() - 1, 0, 0, 0};
-    std::size_t i = 0;
-    for (; i + 4 <= lines.size(); i += 4) {
+namespace {
+
+// The sizes of the lines from `first` to `last`, four sums at once, so that the adds do not wait
+// on each other.
+std::size_t SizeOf(const std::string_view* first, const std::string_view* last) {
+    std::size_t sums[4] = {0, 0, 0, 0};
+    for (; last - first >= 4; first += 4) {
 #pragma GCC unroll 4
         for (std::size_t k = 0; k < 4; ++k)
-            sums[k] += lines[i + k].size();
+            sums[k] += first[k].size();
     }
-    for (; i < lines.size(); ++i)
-        sums[0] += lines[i].size();
+    for (; first != last; ++first)
+        sums[0] += first->size();
     return sums[0] + sums[1] + sums[2] + sums[3];
+}
+
+}  // namespace
+
+// A list of many lines (the window's, in lines of 76, holds one for every 77 codes) is summed on
+// several threads, each over its own part of the list, as a large result is written.
+std::size_t JoinedSize(const LineList& lines) {
+    if (lines.empty()) return 0;
+    constexpr std::size_t kManyLines = std::size_t{1} << 18;
+    const unsigned parts =
+        lines.size() < kManyLines ? 1 : ThreadsFor(lines.size() * sizeof(std::string_view));
+    std::array<std::size_t, kMostThreads> sums{};
+    const std::size_t each = (lines.size() + parts - 1) / parts;
+    RunParts(parts, [&](unsigned part) {
+        const std::size_t first = std::min(lines.size(), part * each);
+        const std::size_t last = std::min(lines.size(), first + each);
+        sums[part] = SizeOf(lines.data() + first, lines.data() + last);
+    });
+    return std::accumulate(sums.begin(), sums.end(), lines.size() - 1);
 }
 
 namespace {
