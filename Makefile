@@ -15,7 +15,6 @@ PACKAGES := $(RUN_PACKAGES) \
 
 RELEASE  := build/release
 SANITIZE := build/sanitize
-BENCH    := build/bench
 FUZZ     := build/fuzz
 JOBS     ?= $(shell nproc)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -40,6 +39,12 @@ SANITIZER_ENV   := ASAN_OPTIONS=halt_on_error=1:verify_asan_link_order=0 \
 # The hardening Debian builds its packages with: FORTIFY, stack protector, PIE, RELRO, bind-now.
 BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
+# The one release build: what `make run`, `make build` and `make package` make is what `make
+# bench` measures, optimised as Debian builds its packages (-O2, the kernels at -O3 of their own).
+RELEASE_CONFIGURE = $(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS=$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$$($(BUILDFLAGS) LDFLAGS)"
+
 .PHONY: help deps build run test test-release test-sanitize test-fuzz bench fuzz package \
         format check-format tidy clean
 .DEFAULT_GOAL := help
@@ -51,7 +56,7 @@ help:
 	@echo 'make test-sanitize  every test under AddressSanitizer and UBSan ($(SANITIZE))'
 	@echo 'make test-fuzz      a short fixed-seed run of each fuzz target ($(FUZZ))'
 	@echo 'make fuzz           each fuzz target for FUZZ_SECONDS (now $(FUZZ_SECONDS))'
-	@echo 'make bench          the benchmarks, in an optimised build ($(BENCH))'
+	@echo 'make bench          the benchmarks, in the release build ($(RELEASE))'
 	@echo 'make package        a Debian package of the program'
 	@echo 'make format         clang-format every C++ file (those under version control in a checkout)'
 	@echo 'make check-format   fail where a C++ file is not formatted'
@@ -75,10 +80,7 @@ deps:
 BUILD_TESTS  := ON
 BUILD_TARGET :=
 build: deps
-	$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    "-DCMAKE_CXX_FLAGS=$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
-	    "-DCMAKE_EXE_LINKER_FLAGS=$$($(BUILDFLAGS) LDFLAGS)" \
-	    -DCONVERTER_BUILD_TESTS=$(BUILD_TESTS)
+	$(RELEASE_CONFIGURE) -DCONVERTER_BUILD_TESTS=$(BUILD_TESTS)
 	cmake --build $(RELEASE) -j $(JOBS) $(BUILD_TARGET)
 
 run: PACKAGES := $(RUN_PACKAGES)
@@ -122,12 +124,11 @@ test-fuzz fuzz: $(FUZZ)/.built
 	done
 
 bench: deps
-	$(CONFIGURE) -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DCONVERTER_BUILD_TESTS=OFF \
-	    -DCONVERTER_BUILD_BENCH=ON
-	cmake --build $(BENCH) -j $(JOBS)
-	$(BENCH)/bench/engine_bench
-	bench/compare.sh $(BENCH)/bench/convert_file
-	tests/app/with-x-server.sh bench/press.sh $(BENCH)/bench/press_bench
+	$(RELEASE_CONFIGURE) -DCONVERTER_BUILD_BENCH=ON
+	cmake --build $(RELEASE) -j $(JOBS)
+	$(RELEASE)/bench/engine_bench
+	bench/compare.sh $(RELEASE)/bench/convert_file
+	tests/app/with-x-server.sh bench/press.sh $(RELEASE)/bench/press_bench
 
 # Fails on any error or warning lintian finds in the package.
 # Every file in the package bears the time of the changelog's last entry (or SOURCE_DATE_EPOCH

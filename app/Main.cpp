@@ -72,10 +72,9 @@ TForm1::TForm1(QWidget* parent)
 
 // Each step asks for its memory before it takes it, so that a press that cannot fit fails at
 // once, rather than being ended by the kernel half way, with both areas lost.
-void TForm1::ShowConversion(converter::Conversion convert, ResultSize resultSize,
-                            ResultLines resultLines) {
+void TForm1::ShowConversion(converter::Conversion convert, ResultLines resultLines) {
     const converter::LineList lines = Memo1->Lines().All();
-    const std::size_t resultCodes = resultSize(lines);
+    const std::size_t resultCodes = converter::ResultSize(convert, lines);
     // An output too big to be kept for undo goes before the result is made, so that the press
     // holds one result, not two. Only an empty input gives no result, and it has the size 0.
     const std::size_t released = resultCodes > 0 && Memo2->Size() > kUndoMemory ? Memo2->Size() : 0;
@@ -96,24 +95,12 @@ void TForm1::ShowConversion(converter::Conversion convert, ResultSize resultSize
     }
 }
 
-void TForm1::Button1Click() {
-    ShowConversion(converter::TextToBinary, converter::TextToBinarySize, ResultLines::One);
-}
-void TForm1::Button2Click() {
-    ShowConversion(converter::BinaryToText, converter::BinaryToTextSize, ResultLines::Many);
-}
-void TForm1::Button3Click() {
-    ShowConversion(converter::HexToText, converter::HexToTextSize, ResultLines::Many);
-}
-void TForm1::Button4Click() {
-    ShowConversion(converter::TextToHex, converter::TextToHexSize, ResultLines::One);
-}
-void TForm1::Button5Click() {
-    ShowConversion(converter::TextToNonsens, converter::TextToNonsensSize, ResultLines::One);
-}
-void TForm1::Button6Click() {
-    ShowConversion(converter::NonsensToText, converter::NonsensToTextSize, ResultLines::Many);
-}
+void TForm1::Button1Click() { ShowConversion(converter::TextToBinary, ResultLines::One); }
+void TForm1::Button2Click() { ShowConversion(converter::BinaryToText, ResultLines::Many); }
+void TForm1::Button3Click() { ShowConversion(converter::HexToText, ResultLines::Many); }
+void TForm1::Button4Click() { ShowConversion(converter::TextToHex, ResultLines::One); }
+void TForm1::Button5Click() { ShowConversion(converter::TextToNonsens, ResultLines::One); }
+void TForm1::Button6Click() { ShowConversion(converter::NonsensToText, ResultLines::Many); }
 
 void TForm1::Button7Click() {
     Memo1->Clear();

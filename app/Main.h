@@ -27,8 +27,6 @@ private slots:
     void Button6Click();
 
 private:
-    // A conversion's result size, exact or at most (Engine.h).
-    using ResultSize = std::size_t (*)(const converter::LineList&);
     // Whether a conversion's result can break into lines: a notation never does, what a reader
     // gives back may, anywhere.
     enum class ResultLines { One, Many };
@@ -36,8 +34,7 @@ private:
     // Runs `convert` on the input area's lines and shows its result, if it gives one, in place
     // of whatever the output area holds. Refuses with std::bad_alloc, before it changes
     // anything, a press whose memory the system cannot give.
-    void ShowConversion(converter::Conversion convert, ResultSize resultSize,
-                        ResultLines resultLines);
+    void ShowConversion(converter::Conversion convert, ResultLines resultLines);
 };
 
 // The one window of the program, from the moment it is built.

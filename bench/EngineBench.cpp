@@ -1,8 +1,13 @@
-// Each conversion against its floor: allocating a text of the result's size and writing every
-// byte of it once (and, for the reading conversions, reading every input byte once). Results of up
-// to some 32 MiB come back warm from the allocator on each run, so their ratios weigh the work per
-// code against a memset at cache speed; the largest results are fresh memory on each run, whose
-// page faults weigh on conversion and floor alike.
+// Each conversion against its floor: making a text of the result's size and writing every byte of
+// it once (and, for the reading conversions, reading every input byte once: lines in one buffer
+// in one pass over the buffer, as for one line, and lines apart one by one).
+//
+// Every result of 8 MiB and more is fresh memory on each run, on huge pages where the kernel gives
+// them, for the conversion and its floor alike; smaller ones come back warm from the allocator, so
+// their ratios weigh the work per code against a memset at cache speed. A floor writes on as many
+// threads as the engine writes a result of that size with; the rows marked "1-thread" hold the
+// engine and their floor to one. The rows marked "scalar" run the scalar code alone, against the
+// same floor as the row without the mark.
 
 #include <benchmark/benchmark.h>
 
@@ -11,16 +16,20 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <optional>
 
 #include "Engine.h"
 #include "Inputs.h"
 #include "Internal.h"
+#include "Kernels.h"
+#include "Parts.h"
 
 namespace {
 
 using converter::Conversion;
 using converter::LineList;
 using converter::Text;
+using converter::internal::Path;
 
 struct Entry {
     const char* name;
@@ -37,11 +46,40 @@ const Entry kEntries[] = {
     {"NonsensToText", converter::NonsensToText, converter::TextToNonsens},
 };
 
-// Lines of 76 are views into one buffer, as the window gives them.
-bench::LinesInOneBuffer Input(const Entry& entry, std::size_t size, std::size_t width) {
-    const Text text = bench::PrintableText(size);
-    return bench::LinesInOneBuffer(entry.writeInput ? *entry.writeInput({text}) : text, width);
-}
+// How the input reaches the engine: one line; lines of 76 that are views into one buffer, as the
+// window gives them; or many short lines, each a text of its own.
+struct Layout {
+    const char* name;
+    std::size_t width;
+    bool apart;
+};
+constexpr Layout kOneLine{"one-line", 0, false};
+constexpr Layout kLinesOf76{"76-wide", 76, false};
+constexpr Layout kShortLinesApart{"8-wide-apart", 8, true};
+
+// The input of a benchmark: random printable text of `size` codes, or its notation for a reader,
+// laid out as `layout` says.
+class Input {
+public:
+    Input(const Entry& entry, std::size_t size, const Layout& layout) {
+        const Text text = bench::PrintableText(size);
+        const Text input = entry.writeInput ? *entry.writeInput({text}) : text;
+        if (layout.apart) {
+            texts_ = bench::AsLines(input, layout.width);
+            lines_ = LineList(texts_.begin(), texts_.end());
+        } else {
+            inOneBuffer_.emplace(input, layout.width);
+            lines_ = inOneBuffer_->Lines();
+        }
+    }
+
+    const LineList& Lines() const { return lines_; }
+
+private:
+    std::optional<bench::LinesInOneBuffer> inOneBuffer_;
+    std::vector<Text> texts_;
+    LineList lines_;
+};
 
 std::size_t Bytes(const LineList& lines) {
     return std::accumulate(
@@ -49,29 +87,71 @@ std::size_t Bytes(const LineList& lines) {
         [](std::size_t sum, std::string_view line) { return sum + line.size(); });
 }
 
-void Convert(benchmark::State& state, const Entry& entry, std::size_t size, std::size_t width) {
-    const auto input = Input(entry, size, width);
+// How the engine is held for a row: its path, and its thread count (0 for its own choice).
+struct Setting {
+    Path path = Path::kFastest;
+    unsigned threads = 0;
+};
+
+void Convert(benchmark::State& state, const Entry& entry, std::size_t size, Layout layout,
+             Setting setting) {
+    const Input input(entry, size, layout);
     const LineList& lines = input.Lines();
+    converter::internal::UsePath(setting.path);
+    converter::internal::UseThreads(setting.threads);
     for (auto _ : state)
         benchmark::DoNotOptimize(entry.convert(lines));
+    converter::internal::UsePath(Path::kFastest);
+    converter::internal::UseThreads(0);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Bytes(lines)));
 }
 
-void Floor(benchmark::State& state, const Entry& entry, std::size_t size, std::size_t width) {
-    const auto input = Input(entry, size, width);
+// Every code of `run` read once, 32 at a time where it can, folded into `seen`.
+unsigned char Read(std::string_view run, unsigned char seen) {
+    using Block = std::uint64_t __attribute__((vector_size(32)));
+    Block folded{};
+    std::size_t at = 0;
+    for (; at + sizeof(Block) <= run.size(); at += sizeof(Block)) {
+        Block block;
+        std::memcpy(&block, run.data() + at, sizeof block);
+        folded ^= block;
+    }
+    for (; at < run.size(); ++at)
+        seen ^= static_cast<unsigned char>(run[at]);
+    for (int word = 0; word < 4; ++word)
+        seen ^= static_cast<unsigned char>(folded[word]);
+    return seen;
+}
+
+void Floor(benchmark::State& state, const Entry& entry, std::size_t size, Layout layout,
+           Setting setting) {
+    const Input input(entry, size, layout);
     const LineList& lines = input.Lines();
     const std::size_t resultSize = entry.convert(lines)->size();
+    // As many threads as the engine writes this result with, each over its own part; a reader's
+    // result is written on one, as the readers write theirs.
+    const unsigned threads = entry.writeInput       ? 1
+                             : setting.threads != 0 ? setting.threads
+                                                    : converter::internal::ThreadsFor(resultSize);
     for (auto _ : state) {
         unsigned char seen = 0;
-        if (entry.writeInput) {
-            for (std::string_view line : lines) {
-                for (char code : line)
-                    seen ^= static_cast<unsigned char>(code);
-            }
+        if (entry.writeInput && layout.apart) {
+            converter::internal::ForEachRun(
+                lines, [&](std::string_view run, bool) { seen = Read(run, seen); });
+        } else if (entry.writeInput) {  // one buffer, whose bytes are read in one pass
+            const char* const begin = lines.front().data();
+            seen = Read({begin, static_cast<std::size_t>(lines.back().data() + lines.back().size() -
+                                                         begin)},
+                        seen);
         }
         // Allocated as the engine allocates its results, huge pages and all.
-        Text result = converter::internal::MakeText(
-            resultSize, [&](char* out) { std::memset(out, seen, resultSize); });
+        Text result = converter::internal::MakeText(resultSize, [&](char* out) {
+            const std::size_t each = (resultSize + threads - 1) / threads;
+            converter::internal::RunParts(threads, [&](unsigned part) {
+                const std::size_t from = std::min(resultSize, part * each);
+                std::memset(out + from, seen, std::min(each, resultSize - from));
+            });
+        });
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Bytes(lines)));
@@ -87,12 +167,15 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-40s %10s\n", "conversion/floor", "ratio");
+        std::printf("\n%-48s %10s\n", "conversion/floor", "ratio");
         for (const auto& [name, seconds] : seconds_) {
             if (name.rfind("Floor/", 0) == 0) continue;
-            const auto floor = seconds_.find("Floor/" + name);
+            std::string floorName = "Floor/" + name;
+            if (const auto scalar = floorName.find("/scalar"); scalar != std::string::npos)
+                floorName.erase(scalar, 7);
+            const auto floor = seconds_.find(floorName);
             if (floor != seconds_.end()) {
-                std::printf("%-40s %10.2f\n", name.c_str(), seconds / floor->second);
+                std::printf("%-48s %10.2f\n", name.c_str(), seconds / floor->second);
             }
         }
     }
@@ -101,23 +184,38 @@ private:
     std::map<std::string, double> seconds_;
 };
 
+void Register(const Entry& entry, std::size_t mib, const Layout& layout, bool scalar,
+              bool oneThread) {
+    const std::string shape = std::to_string(mib) + "MiB/" + layout.name;
+    const std::size_t size = mib << 20;
+    const std::string name = std::string(entry.name) + "/" + shape;
+    const std::string threads = oneThread ? "/1-thread" : "";
+    const Setting fastest{Path::kFastest, oneThread ? 1u : 0u};
+    benchmark::RegisterBenchmark((name + threads).c_str(), Convert, entry, size, layout, fastest)
+        ->Unit(benchmark::kMillisecond);
+    if (scalar) {
+        benchmark::RegisterBenchmark((name + "/scalar" + threads).c_str(), Convert, entry, size,
+                                     layout, Setting{Path::kScalar, fastest.threads})
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark(("Floor/" + name + threads).c_str(), Floor, entry, size, layout,
+                                 fastest)
+        ->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     for (const Entry& entry : kEntries) {
+        const bool writer = entry.writeInput == nullptr;
         for (std::size_t mib : {1, 16}) {
-            for (std::size_t width : {0, 76}) {
-                const std::string shape =
-                    std::to_string(mib) + "MiB/" + (width ? "76-wide" : "one-line");
-                const std::size_t size = mib << 20;
-                benchmark::RegisterBenchmark((std::string(entry.name) + "/" + shape).c_str(),
-                                             Convert, entry, size, width)
-                    ->Unit(benchmark::kMillisecond);
-                benchmark::RegisterBenchmark(
-                    ("Floor/" + std::string(entry.name) + "/" + shape).c_str(), Floor, entry, size,
-                    width)
-                    ->Unit(benchmark::kMillisecond);
-            }
+            for (const Layout& layout : {kOneLine, kLinesOf76})
+                Register(entry, mib, layout, true, false);
+        }
+        Register(entry, 16, kShortLinesApart, true, false);
+        if (writer) {
+            Register(entry, 16, kOneLine, false, true);
+            Register(entry, 256, kOneLine, true, false);
         }
     }
     benchmark::Initialize(&argc, argv);

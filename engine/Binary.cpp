@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
-#include "Avx2.h"
 #include "Engine.h"
 #include "Internal.h"
+#include "Kernels.h"
 
 namespace converter {
 
@@ -14,144 +14,30 @@ namespace {
 constexpr std::size_t kGroupSize = 8;
 constexpr std::size_t kShortestLastGroup = 1;  // a short last group reads however short it is
 
-// Each code's group, written by ByteToBin once, so that the conversion copies instead of
-// computing digits.
-const internal::ItemTable<kGroupSize>& BinaryItems() {
-    static const auto items = internal::TableOf<kGroupSize>(ByteToBin);
+constexpr std::size_t kItemSpan = kGroupSize + 1;  // "01000001 "
+
+// Each code's group and the space after it, written by ByteToBin once, so that the conversion
+// copies instead of computing digits.
+const internal::ItemTable<kItemSpan>& BinaryItems() {
+    static const auto items = internal::TableOf<kGroupSize, kItemSpan>(ByteToBin);
     return items;
 }
 
-using Cutter = internal::GroupCutter<kGroupSize, BinToByte>;
-
-#if defined(CONVERTER_AVX2_KERNELS)
-
-using internal::avx2::Load32;
-
-// Each group of eight bytes in reverse order, so that a group's first code lands on the highest
-// bit of its byte of a movemask.
-CONVERTER_AVX2 __m256i ReverseEachGroup(__m256i codes) {
-    return _mm256_shuffle_epi8(
-        codes, _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3,
-                                2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8));
+// The items of the `count` codes at `codes`, each with its space after it, at `out`; gives the
+// end of what it wrote.
+char* WriteItems(const char* codes, std::size_t count, char* out,
+                 const internal::VectorKernels* vector, bool stream) {
+    const std::size_t done = vector != nullptr ? vector->writeBinary(codes, count, out, stream) : 0;
+    out += done * kItemSpan;
+    const auto& items = BinaryItems();
+    for (std::size_t i = done; i < count; ++i) {
+        std::memcpy(out, items[static_cast<unsigned char>(codes[i])].data(), kItemSpan);
+        out += kItemSpan;
+    }
+    return out;
 }
 
-// Every code but a space or CR is kept, and every code is settled as soon as it is seen.
-struct Avx2Binary {
-    static constexpr std::size_t kChunk = 32;
-
-    CONVERTER_AVX2 static std::size_t Look(__m256i codes, std::uint32_t& keep) {
-        keep = ~(internal::avx2::Where(codes, ' ') | internal::avx2::Where(codes, CR));
-        return 32;
-    }
-
-    // Four groups at `kept` into four codes: the "1"s as bits, each group reversed first.
-    CONVERTER_AVX2 static char* Pack(const char* kept, char* out) {
-        const __m256i ones = _mm256_cmpeq_epi8(Load32(kept), _mm256_set1_epi8('1'));
-        const int bits = _mm256_movemask_epi8(ReverseEachGroup(ones));
-        std::memcpy(out, &bits, 4);
-        return out + 4;
-    }
-};
-
-// The windows of Avx2BinaryItems: eight items of 72 codes, in four registers whose lanes each
-// hold 16 codes from the start of one item, registers 0 and 1 for items 0 to 3, 2 and 3 for items
-// 4 to 7, so that unpacking each pair's halves puts four items' digits side by side.
-constexpr std::size_t kItemSpan = kGroupSize + 1;  // "01000001 "
-constexpr std::size_t kWindowItems = 8;
-constexpr std::size_t kWindowSize = kWindowItems * kItemSpan;
-constexpr unsigned kNoPlace = kWindowSize;  // the place of a code the window does not hold
-
-// The item at the start of each lane of each register, and each byte's place in the window.
-constexpr int kLaneItems[4][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}};
-constexpr auto kWindowPlaces = [] {
-    std::array<std::array<char, 32>, 4> places{};
-    for (int reg = 0; reg < 4; ++reg) {
-        for (int byte = 0; byte < 32; ++byte)
-            places[reg][byte] = static_cast<char>(9 * kLaneItems[reg][byte / 16] + byte % 16);
-    }
-    return places;
-}();
-
-// TextToBinary's own layout, items "01000001 " one after the other, a window of eight at a time,
-// without gathering the kept codes first: where each item is eight codes other than a space or
-// CR, then a space, each item is a group. The window holds the codes from where it starts less its
-// first CR, which goes like the spaces, so that lines of 76 or so read the same way.
-struct Avx2BinaryItems {
-    CONVERTER_AVX2 static __m256i Lanes(const char* window, int reg) {
-        const auto lane = [&](int half) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                window + std::ptrdiff_t{kItemSpan} * kLaneItems[reg][half]));
-        };
-        return _mm256_inserti128_si256(_mm256_castsi128_si256(lane(0)), lane(1), 1);
-    }
-
-    // The place of the first CR among the window's 72 codes at `next`, or kNoPlace.
-    CONVERTER_AVX2 static unsigned FirstCr(const char* next) {
-        using internal::avx2::Where;
-        const std::uint64_t low =
-            Where(Load32(next), CR) | std::uint64_t{Where(Load32(next + 32), CR)} << 32;
-        if (low != 0) return static_cast<unsigned>(__builtin_ctzll(low));
-        const std::uint32_t high = Where(Load32(next + kWindowSize - 32), CR) >> (96 - kWindowSize);
-        return high != 0 ? 64 + static_cast<unsigned>(__builtin_ctz(high)) : kNoPlace;
-    }
-
-    // Reads windows of items from `next` for as long as they come, writing their codes at `codes`
-    // and moving it on; gives where it stopped.
-    CONVERTER_AVX2 static const char* Read(const char* next, const char* end, char*& codes) {
-        using internal::avx2::Where;
-        char* out = codes;  // a copy, which the stores through it cannot alias
-        // The last lane reaches 16 codes past the start of the last item, and one more in place
-        // of a CR.
-        constexpr std::ptrdiff_t kReach = 9 * 7 + 16 + 1;
-        while (end - next >= kReach) {
-            __m256i lanes[4];
-            for (int reg = 0; reg < 4; ++reg)
-                lanes[reg] = Lanes(next, reg);
-            const unsigned cr = FirstCr(next);
-            // Counted in the branch rather than from `cr`, so that the step to the next window
-            // waits on a predicted branch rather than on this window's codes.
-            std::size_t crs = 0;
-            if (cr != kNoPlace) {
-                const __m256i lastBefore = _mm256_set1_epi8(static_cast<char>(cr - 1));
-                for (int reg = 0; reg < 4; ++reg) {
-                    lanes[reg] = _mm256_blendv_epi8(
-                        lanes[reg], Lanes(next + 1, reg),
-                        _mm256_cmpgt_epi8(Load32(kWindowPlaces[reg].data()), lastBefore));
-                }
-                crs = 1;
-            }
-            // Per half window, a byte per item: its code, and any fault found in it.
-            std::uint64_t groups = 0, faults = 0;
-            for (std::size_t half = 0; half < 2; ++half) {
-                const __m256i first = lanes[2 * half];
-                const __m256i second = lanes[2 * half + 1];
-                // Each item's digits, reversed so that its first lands on the highest bit.
-                const __m256i digits = ReverseEachGroup(_mm256_unpacklo_epi64(first, second));
-                const __m256i separators = _mm256_unpackhi_epi64(first, second);
-                const std::uint32_t ones = Where(digits, '1');
-                const std::uint32_t spaced = Where(separators, ' ') & 0x01010101;
-                const std::uint32_t blank = Where(digits, ' ') | Where(digits, CR);
-                groups |= std::uint64_t{ones} << (32 * half);
-                faults |= std::uint64_t{blank | (spaced ^ 0x01010101)} << (32 * half);
-            }
-            std::memcpy(out, &groups, sizeof groups);
-            if (faults == 0) {
-                out += kWindowItems;
-                next += kWindowSize + crs;
-                continue;
-            }
-            const auto items = static_cast<unsigned>(__builtin_ctzll(faults)) / 8;
-            if (items == 0) break;
-            out += items;
-            const unsigned read = items * kItemSpan;
-            next += read + (read > cr);
-        }
-        codes = out;
-        return next;
-    }
-};
-
-#endif
+using Cutter = internal::BinaryCutter;
 
 void ReadScalar(const char*& next, const char* end, Cutter& groups) {
     while (next < end) {
@@ -160,6 +46,29 @@ void ReadScalar(const char*& next, const char* end, Cutter& groups) {
         if (!internal::IsSpaceOrCr(code)) groups.Add(code);
     }
 }
+
+// Reads the runs of the joined text one after the other, as ReadRuns hands them on: the CRs
+// between runs are removed like all others. Where a piece of a run leaves its last codes for the
+// next, the kernel that reads the writer's own layout goes on over the seam in step with the
+// items.
+struct Reader {
+    Cutter groups;
+    const internal::VectorKernels* vector;
+
+    void Read(const char*& next, const char* end, bool ends) {
+        const char* const until = ends ? end : end - internal::kSeamRoom;
+        // A kernel has nothing to gain in fewer codes than one of its windows.
+        const bool vectors = vector != nullptr && until - next >= internal::kShortestForKernels;
+        while (next < until) {
+            if (vectors) {
+                if (groups.filled == 0) next = vector->readBinaryItems(next, end, groups.out);
+                if (next >= until) break;
+                next = vector->readBinaryBlocks(next, until, groups);
+            }
+            ReadScalar(next, until, groups);
+        }
+    }
+};
 
 }  // namespace
 
@@ -180,29 +89,25 @@ unsigned char BinToByte(std::string_view group) {
 }
 
 ConversionResult TextToBinary(const LineList& lines) {
-    if (internal::JoinedSize(lines) == 0) return std::nullopt;
-    return internal::JoinItems(lines, BinaryItems());
+    const std::size_t codes = internal::JoinedSize(lines);
+    if (codes == 0) return std::nullopt;
+    BinaryItems();  // made before the threads need it
+    const internal::VectorKernels* const vector = internal::Vector();
+    const bool stream = codes * kItemSpan >= internal::StreamFrom();
+    return internal::JoinItems<kItemSpan>(
+        lines, codes, [vector, stream](const char* from, std::size_t count, char* out) {
+            return WriteItems(from, count, out, vector, stream);
+        });
 }
 
-// The CRs between runs are removed like all others, so the runs read one after the other.
 ConversionResult BinaryToText(const LineList& lines) {
     const std::size_t most = (internal::JoinedSize(lines) + kGroupSize - 1) / kGroupSize;
-    [[maybe_unused]] const bool vector = internal::RunVectorReaders();
+    const internal::VectorKernels* const vector = internal::Vector();
     return internal::MakeTextUpTo(most, [&](char* const begin) {
-        Cutter groups(begin);
-        internal::ForEachRun(lines, [&](std::string_view run) {
-            const char* next = run.data();
-            const char* const end = next + run.size();
-#if defined(CONVERTER_AVX2_KERNELS)
-            if (vector) {
-                if (groups.filled == 0) next = Avx2BinaryItems::Read(next, end, groups.out);
-                next = internal::avx2::ReadBlocks<Avx2Binary>(next, end, groups);
-            }
-#endif
-            ReadScalar(next, end, groups);
-        });
-        groups.Finish(kShortestLastGroup);
-        return static_cast<std::size_t>(groups.out - begin);
+        Reader reader{Cutter(begin), vector};
+        internal::ReadRuns(lines, reader);
+        reader.groups.Finish(kShortestLastGroup);
+        return static_cast<std::size_t>(reader.groups.out - begin);
     });
 }
 

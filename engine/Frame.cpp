@@ -1,15 +1,17 @@
 // The preparation steps every conversion shares.
 
 #include <algorithm>
-#include <atomic>
+#include <array>
+#include <cassert>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
-#include "Avx2.h"
 #include "Engine.h"
 #include "Internal.h"
 
@@ -17,11 +19,11 @@ namespace converter {
 
 Text JoinLines(const LineList& lines) {
     return internal::MakeText(internal::JoinedSize(lines), [&](char* out) {
-        bool first = true;
-        internal::ForEachRun(lines, [&](std::string_view run) {
-            if (!first) *out++ = CR;
-            first = false;
-            out = std::copy(run.begin(), run.end(), out);
+        bool between = false;  // whether a run ended before this piece
+        internal::ForEachRun(lines, [&](std::string_view piece, bool ends) {
+            if (between) *out++ = CR;
+            between = ends;
+            out = std::copy(piece.begin(), piece.end(), out);
         });
     });
 }
@@ -52,14 +54,68 @@ Text TrimEnds(std::string_view text) {
     return Text(first, last.base());
 }
 
+std::size_t ResultSize(Conversion convert, const LineList& lines) {
+    const std::size_t codes = internal::JoinedSize(lines);
+    if (convert == TextToBinary) return codes == 0 ? 0 : 9 * codes - 1;
+    if (convert == TextToHex) return codes == 0 ? 0 : 5 * codes - 1;
+    if (convert == TextToNonsens) return 3 * internal::TrimmedSize(lines);
+    if (convert == BinaryToText) return (codes + 7) / 8;
+    if (convert == HexToText) return codes / 2;
+    assert(convert == NonsensToText);
+    return (codes + 1) / 3;  // two codes left over are a group of their own, one is dropped
+}
+
 namespace internal {
 
+namespace {
+
+// The sizes of the lines from `first` to `last`, four sums at once, so that the adds do not wait
+// on each other.
+std::size_t SizeOf(const std::string_view* first, const std::string_view* last) {
+    std::size_t sums[4] = {0, 0, 0, 0};
+    for (; last - first >= 4; first += 4) {
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < 4; ++k)
+            sums[k] += first[k].size();
+    }
+    for (; first != last; ++first)
+        sums[0] += first->size();
+    return sums[0] + sums[1] + sums[2] + sums[3];
+}
+
+}  // namespace
+
+// A list of many lines (the window's, in lines of 76, holds one for every 77 codes) is summed on
+// several threads, each over its own part of the list, as a large result is written.
 std::size_t JoinedSize(const LineList& lines) {
     if (lines.empty()) return 0;
-    std::size_t size = lines.size() - 1;
-    for (std::string_view line : lines)
-        size += line.size();
-    return size;
+    constexpr std::size_t kManyLines = std::size_t{1} << 18;
+    const unsigned parts =
+        lines.size() < kManyLines ? 1 : ThreadsFor(lines.size() * sizeof(std::string_view));
+    std::array<std::size_t, kMostThreads> sums{};
+    const std::size_t each = (lines.size() + parts - 1) / parts;
+    RunParts(parts, [&](unsigned part) {
+        const std::size_t first = std::min(lines.size(), part * each);
+        const std::size_t last = std::min(lines.size(), first + each);
+        sums[part] = SizeOf(lines.data() + first, lines.data() + last);
+    });
+    return std::accumulate(sums.begin(), sums.end(), lines.size() - 1);
+}
+
+namespace {
+
+thread_local std::size_t guardedRoom = kUnguarded;
+
+}  // namespace
+
+void GuardResults(std::size_t room) { guardedRoom = room; }
+
+std::size_t GuardedRoom() { return guardedRoom; }
+
+void CheckCanary(const char* canary) {
+    for (std::size_t i = 0; i < kCanarySize; ++i) {
+        if (canary[i] != kCanaryCode) std::abort();
+    }
 }
 
 // Only the whole huge pages inside the allocation are advised, so that the advice never reaches
@@ -73,30 +129,6 @@ void AdviseHugePages([[maybe_unused]] char* begin, [[maybe_unused]] std::size_t 
     const std::size_t advised = (size - skipped) / kHugePage * kHugePage;
     if (advised > 0) madvise(begin + skipped, advised, MADV_HUGEPAGE);
 #endif
-}
-
-namespace {
-
-std::atomic<bool> scalarOnly{false};
-
-}  // namespace
-
-void UseReaderPath(ReaderPath path) { scalarOnly = path == ReaderPath::kScalar; }
-
-bool HasVectorReaders() {
-#if defined(CONVERTER_AVX2_KERNELS)
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    }();
-    return has;
-#else
-    return false;
-#endif
-}
-
-bool RunVectorReaders() {
-    return !scalarOnly.load(std::memory_order_relaxed) && HasVectorReaders();
 }
 
 }  // namespace internal

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "Engine.h"
+#include "Parts.h"
 
 namespace converter::internal {
 
@@ -21,38 +22,139 @@ inline bool IsSpaceOrCr(char code) { return code == ' ' || code == CR; }
 // The size of JoinLines(lines).
 std::size_t JoinedSize(const LineList& lines);
 
-// Hands `take` the joined text of `lines` as runs of memory, in order: each run holds one line or
-// several neighbouring ones that lie in one buffer with their one CR between them, and a CR
-// stands between any two runs. The byte after a line is read only where the next line's view
-// begins right after it.
+// The size of TrimEnds(JoinLines(lines)), the codes that TextToNonsens writes.
+std::size_t TrimmedSize(const LineList& lines);
+
+// Whether line `i` and the next lie one after the other in one buffer with their CR between them,
+// so that JoinLines(lines) holds them as they stand in memory. The byte after a line is read only
+// where the next line's view begins right after it.
+inline bool NextInMemory(const LineList& lines, std::size_t i) {
+    if (i + 1 >= lines.size()) return false;
+    const char* const end = lines[i].data() + lines[i].size();
+    return end != nullptr && lines[i + 1].data() == end + 1 && *end == CR;
+}
+
+// The longest piece of a run or span of the joined text that ForEachRun and ForEachSpan hand on
+// at once, so that the codes their search for neighbouring lines reads are still in the cache
+// when the conversion reads them.
+inline constexpr std::size_t kLongestRun = std::size_t{64} << 10;
+
+// Hands `take(piece, ends)` the joined text of `lines` as runs of memory, in order: each run
+// holds one line or several neighbouring ones that lie in one buffer with their one CR between
+// them, and a CR stands between any two runs. A run is handed on in pieces of some kLongestRun
+// codes, cut after the CR that follows a line, each piece beginning where the one before it
+// ended; `ends` is true for the last piece of a run.
 template <typename Take>
 void ForEachRun(const LineList& lines, Take&& take) {
-    for (std::size_t first = 0; first < lines.size();) {
-        const char* const begin = lines[first].data();
-        const char* end = begin + lines[first].size();
-        std::size_t next = first + 1;
-        for (; next < lines.size() && lines[next].data() == end + 1 && *end == CR; ++next)
-            end = lines[next].data() + lines[next].size();
-        take(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-        first = next;
+    for (std::size_t line = 0; line < lines.size();) {
+        const char* begin = lines[line].data();
+        for (;;) {
+            const char* end = lines[line].data() + lines[line].size();
+            bool goesOn = NextInMemory(lines, line);
+            while (goesOn && static_cast<std::size_t>(end - begin) < kLongestRun) {
+                ++line;
+                end = lines[line].data() + lines[line].size();
+                goesOn = NextInMemory(lines, line);
+            }
+            ++line;
+            if (!goesOn) {
+                take(std::string_view(begin, static_cast<std::size_t>(end - begin)), true);
+                break;
+            }
+            take(std::string_view(begin, static_cast<std::size_t>(end + 1 - begin)), false);
+            begin = end + 1;
+        }
     }
 }
 
-// Hands `take` each code of JoinLines(lines), without building it.
-template <typename Take>
-void ForEachJoinedCode(const LineList& lines, Take&& take) {
-    bool first = true;
-    ForEachRun(lines, [&](std::string_view run) {
-        if (!first) take(CR);
-        first = false;
-        for (char code : run)
-            take(code);
-    });
+// The codes at the end of a piece of a run that a reader may leave for the next piece, which
+// hands them on again: more than any kernel needs to see beyond a window.
+inline constexpr std::ptrdiff_t kSeamRoom = 256;
+
+// The fewest codes a reader hands its kernels: in a shorter piece, such as a short line on its
+// own, calling them costs more than they save.
+inline constexpr std::ptrdiff_t kShortestForKernels = 64;
+
+// Whether the view of line `i + 1` begins one byte after the view of line `i` ends, so that the
+// two lie in one buffer if that byte is a CR. Reads the views alone.
+inline bool ViewFollows(const LineList& lines, std::size_t i) {
+    if (i + 1 >= lines.size()) return false;
+    const char* const end = lines[i].data() + lines[i].size();
+    return end != nullptr && lines[i + 1].data() == end + 1;
+}
+
+// Reads the runs of the joined text with `reader.Read(next, end, ends)` as though each run were
+// read at once: `Read` reads on from `next` towards `end`, moving `next` on, and where `ends` is
+// false (the run goes on after `end`) it may stop up to kSeamRoom codes before `end`, so that its
+// kernels go on over the seam between two pieces of a run at the place they reached, in step
+// with the notation. The reader is a value: its codes written so far and its state.
+//
+// A piece is found from the lines' views alone, some kLongestRun codes of lines whose views
+// follow one another, and the bytes between them are checked to be CRs only once it is read,
+// while they are still in the cache: looking at each of them first would take a pass over the
+// input of its own. Where one is not a CR, the reader is set back to what it was before the
+// piece and reads it again only up to that byte, as the end of its run.
+template <typename Reader>
+void ReadRuns(const LineList& lines, Reader& reader) {
+    const char* next = nullptr;
+    bool fresh = true;  // whether the next piece starts a run
+    for (std::size_t line = 0; line < lines.size();) {
+        const char* const begin = lines[line].data();
+        if (fresh) next = begin;
+        std::size_t last = line;
+        const char* end = begin + lines[line].size();
+        // end + 1 is where the next line's view begins where the two lie in one buffer.
+        while (last + 1 < lines.size() && end != nullptr && lines[last + 1].data() == end + 1 &&
+               static_cast<std::size_t>(end - begin) < kLongestRun) {
+            ++last;
+            end = lines[last].data() + lines[last].size();
+        }
+        const bool goesOn = ViewFollows(lines, last);
+        if (last == line && !goesOn) {  // a line on its own: nothing to check
+            reader.Read(next, end, true);
+            fresh = true;
+            ++line;
+            continue;
+        }
+        const Reader before = reader;
+        const char* const nextBefore = next;
+        reader.Read(next, goesOn ? end + 1 : end, !goesOn);
+        std::size_t notCr = line;  // the first line after which no CR stands
+        const std::size_t checked = goesOn ? last + 1 : last;
+        while (notCr < checked && lines[notCr].data()[lines[notCr].size()] == CR)
+            ++notCr;
+        if (notCr == checked) {
+            fresh = !goesOn;
+            line = last + 1;
+            continue;
+        }
+        reader = before;
+        next = nextBefore;
+        reader.Read(next, lines[notCr].data() + lines[notCr].size(), true);
+        fresh = true;
+        line = notCr + 1;
+    }
 }
 
 // Before a large text is first written, asks the system to back it with huge pages where it can,
 // which saves most of the cost of faulting in fresh memory page by page.
 void AdviseHugePages(char* begin, std::size_t size);
+
+// The most that any kernel writes past the last code of its result: a reader's wide stores put a
+// window's codes down whole and then move on by those it settled (see Avx2BinaryItems::Read and
+// Avx2HexItems::Read and KeepPrefix); the writers' stores lie exactly over their items.
+inline constexpr std::size_t kMostPastResult = 16;
+
+// For the fuzzers: makes the next results on this thread with room for `room` codes only (or as
+// many as they need, if fewer), the spare code and kMostPastResult more, and checks that a canary
+// after those is whole once the result is written, so that a kernel's store past its result is
+// caught even where the allocation would hold it. kUnguarded turns the check off again.
+inline constexpr std::size_t kUnguarded = static_cast<std::size_t>(-1);
+void GuardResults(std::size_t room);
+std::size_t GuardedRoom();
+void CheckCanary(const char* canary);
+inline constexpr std::size_t kCanarySize = 32;
+inline constexpr char kCanaryCode = static_cast<char>(0xA5);
 
 // A text of at most `capacity` codes, as many as `fill` says it wrote through the pointer it is
 // given, in one allocation and without first clearing it. Every result the engine gives is made
@@ -61,10 +163,16 @@ void AdviseHugePages(char* begin, std::size_t size);
 template <typename Fill>
 Text MakeTextUpTo(std::size_t capacity, Fill fill) {
     Text text;
-    text.resize_and_overwrite(capacity + 1, [&](char* out, std::size_t) {
-        AdviseHugePages(out, capacity);
+    const std::size_t room = std::min(capacity, GuardedRoom());
+    const bool guarded = GuardedRoom() != kUnguarded;
+    const std::size_t extra = guarded ? kMostPastResult + kCanarySize : 0;
+    text.resize_and_overwrite(room + 1 + extra, [&](char* out, std::size_t) {
+        AdviseHugePages(out, room);
+        char* const canary = out + room + 1 + kMostPastResult;
+        if (guarded) std::memset(canary, kCanaryCode, kCanarySize);
         const std::size_t written = fill(out);
-        assert(written <= capacity);
+        assert(written <= room);
+        if (guarded) CheckCanary(canary);
         return written;
     });
     return text;
@@ -79,34 +187,118 @@ Text MakeText(std::size_t size, Fill fill) {
     });
 }
 
-// The item that stands for each code in a notation of fixed-width items.
-template <std::size_t width>
-using ItemTable = std::array<std::array<char, width>, 256>;
+// A place in JoinLines(lines): code `offset` of line `line`, or, where `offset` is that line's
+// size, the CR after it.
+struct Place {
+    std::size_t line = 0;
+    std::size_t offset = 0;
+};
 
-// The items that `write` gives for the codes 0 to 255, each `width` codes long.
-template <std::size_t width, typename Write>
-ItemTable<width> TableOf(Write write) {
-    ItemTable<width> table;
+// Moves `place` on by `codes` codes of JoinLines(lines), which has at least that many after it.
+inline void Advance(const LineList& lines, Place& place, std::size_t codes) {
+    while (codes > 0) {
+        const std::size_t beforeCr = lines[place.line].size() - place.offset;
+        if (codes <= beforeCr) {
+            place.offset += codes;
+            return;
+        }
+        codes -= beforeCr + 1;
+        ++place.line;
+        place.offset = 0;
+    }
+}
+
+// Hands `take` the `count` codes of JoinLines(lines) from `place` on as spans of memory, in
+// order: a span holds codes that lie one after the other in memory, the CRs between lines of one
+// buffer included, and a CR between lines anywhere else is a span of its own.
+template <typename Take>
+void ForEachSpan(const LineList& lines, Place place, std::size_t count, Take&& take) {
+    static constexpr char kCr = CR;
+    while (count > 0) {
+        std::size_t line = place.line;
+        const char* begin = lines[line].data() + place.offset;
+        if (place.offset == lines[line].size() && !NextInMemory(lines, line)) {
+            take(std::string_view(&kCr, 1));
+            --count;
+            place = {line + 1, 0};
+            continue;
+        }
+        // Only as far as the codes asked for, since a part of a result may stop well before the
+        // end of the buffer, and kLongestRun at a time.
+        const std::size_t most = std::min(count, kLongestRun);
+        const char* end = lines[line].data() + lines[line].size();
+        while (static_cast<std::size_t>(end - begin) < most && NextInMemory(lines, line)) {
+            ++line;
+            end = lines[line].data() + lines[line].size();
+        }
+        const std::size_t taken = std::min(count, static_cast<std::size_t>(end - begin));
+        take(std::string_view(begin, taken));
+        count -= taken;
+        place = {line, lines[line].size()};
+    }
+}
+
+// The item that stands for each code in a notation of fixed-width items, with the separator
+// that follows each item where the notation has one: "01000001 ", "0x41 ", "!)!".
+template <std::size_t span>
+using ItemTable = std::array<std::array<char, span>, 256>;
+
+// The items that `write` gives for the codes 0 to 255, each `width` codes long, each followed by
+// spaces up to `span` codes.
+template <std::size_t width, std::size_t span, typename Write>
+ItemTable<span> TableOf(Write write) {
+    ItemTable<span> table;
     for (int code = 0; code < 256; ++code) {
         const Text item = write(static_cast<unsigned char>(code));
+        table[code].fill(' ');
         std::copy_n(item.begin(), width, table[code].begin());
     }
     return table;
 }
 
-// Every code of JoinLines(lines) as its item, the items separated by one space.
-//   JoinItems({"Hi"}, hexItems) == "0x48 0x69"
-template <std::size_t width>
-Text JoinItems(const LineList& lines, const ItemTable<width>& items) {
-    const std::size_t codes = JoinedSize(lines);
-    return MakeTextUpTo(codes * (width + 1), [&](char* out) {
-        ForEachJoinedCode(lines, [&](char code) {
-            std::memcpy(out, items[static_cast<unsigned char>(code)].data(), width);
-            out[width] = ' ';
-            out += width + 1;
-        });
-        return codes == 0 ? 0 : codes * (width + 1) - 1;  // less the space after the last item
+// Writes the items of the `count` codes of JoinLines(lines) from code `first` on, each `span`
+// codes long, at `out`, on as many threads as ThreadsFor gives for their size. Each thread takes
+// a stretch of codes whose items begin at a place known from its first code, a whole number of
+// cache lines after `out`; `write(codes, n, at)` writes the items of the n codes that lie in
+// memory at `codes` at `at`, and gives the end of what it wrote.
+template <typename Write>
+void WriteParts(const LineList& lines, std::size_t first, std::size_t count, std::size_t span,
+                char* out, const Write& write) {
+    constexpr std::size_t kStep = 64;  // codes, whose items fill whole cache lines
+    if (count == 0) return;
+    const std::size_t most = (count + kStep - 1) / kStep;
+    const std::size_t wanted = std::min<std::size_t>(ThreadsFor(count * span), most);
+    const std::size_t each = (count + kStep * wanted - 1) / (kStep * wanted) * kStep;
+    const auto parts = static_cast<unsigned>((count + each - 1) / each);
+    std::array<Place, kMostThreads> places;
+    Advance(lines, places[0], first);
+    for (unsigned part = 1; part < parts; ++part) {
+        places[part] = places[part - 1];
+        Advance(lines, places[part], each);
+    }
+    RunParts(parts, [&](unsigned part) {
+        char* at = out + part * each * span;
+        ForEachSpan(lines, places[part], std::min(each, count - part * each),
+                    [&](std::string_view codes) { at = write(codes.data(), codes.size(), at); });
     });
+}
+
+// Results of kStreamFrom codes and more are written past the cache: they are far larger than
+// it, and nothing reads them before they have left it. StreamFrom gives the size in force, which
+// UseStreamFrom sets for the tests, fuzzers and benchmarks (kStreamFrom again to undo).
+inline constexpr std::size_t kStreamFrom = std::size_t{32} << 20;
+std::size_t StreamFrom();
+void UseStreamFrom(std::size_t size);
+
+// Every code of JoinLines(lines), `codes` of them, as its item, the items separated by one space,
+// as `write(codes, n, at)` writes the items of n codes, each with its space after it.
+//   JoinItems<5>(lines, 2, WriteHex) == "0x48 0x69" for {"Hi"}
+// The last item's space lands in the one code of room that every result has past its end.
+template <std::size_t span, typename Write>
+Text JoinItems(const LineList& lines, std::size_t codes, const Write& write) {
+    if (codes == 0) return Text();
+    return MakeText(codes * span - 1,
+                    [&](char* out) { WriteParts(lines, 0, codes, span, out, write); });
 }
 
 // Cuts the codes it is given into groups of `size` and writes the code that `read` gives for each
@@ -116,7 +308,7 @@ class GroupCutter {
 public:
     static constexpr std::size_t kSize = size;
 
-    explicit GroupCutter(char* out) : out(out) {}
+    explicit GroupCutter(char* to) : out(to) {}
 
     void Add(char code) {
         open[filled++] = code;
@@ -152,16 +344,15 @@ public:
     std::size_t filled = 0;
 };
 
-// Which code the reading conversions run. The vector kernels run only where the processor has
-// them; the scalar code runs everywhere, and the tests and fuzzers compare the two.
-enum class ReaderPath { kFastest, kScalar };
-void UseReaderPath(ReaderPath path);
+// The value of a symbol group, modulo 256, as NonsensToText keeps it.
+inline unsigned char SymbolGroupToCode(std::string_view group) {
+    return static_cast<unsigned char>(SymbolsToByte(group) & 0xFF);
+}
 
-// Whether the reading conversions now run their vector kernels.
-bool RunVectorReaders();
-
-// Whether this build and processor have the vector kernels at all.
-bool HasVectorReaders();
+// The cutters of the three reading conversions, which the vector kernels take over.
+using BinaryCutter = GroupCutter<8, BinToByte>;
+using HexCutter = GroupCutter<2, HexToByte>;
+using SymbolCutter = GroupCutter<3, SymbolGroupToCode>;
 
 }  // namespace converter::internal
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "Avx2.h"
 #include "Engine.h"
 #include "Internal.h"
+#include "Kernels.h"
 
 namespace converter {
 
@@ -31,102 +31,25 @@ bool IsSymbol(char code) { return kSymbolValues[static_cast<unsigned char>(code)
 
 // Each code's group, written by ByteToSymbols once.
 const internal::ItemTable<kGroupSize>& SymbolItems() {
-    static const auto items = internal::TableOf<kGroupSize>(ByteToSymbols);
+    static const auto items = internal::TableOf<kGroupSize, kGroupSize>(ByteToSymbols);
     return items;
 }
 
-unsigned char GroupToCode(std::string_view group) {
-    return static_cast<unsigned char>(SymbolsToByte(group) & 0xFF);
+// The groups of the `count` codes at `codes` at `out`; gives the end of what it wrote.
+char* WriteGroups(const char* codes, std::size_t count, char* out,
+                  const internal::VectorKernels* vector, bool stream) {
+    const std::size_t done =
+        vector != nullptr ? vector->writeSymbols(codes, count, out, stream) : 0;
+    out += done * kGroupSize;
+    const auto& items = SymbolItems();
+    for (std::size_t i = done; i < count; ++i) {
+        std::memcpy(out, items[static_cast<unsigned char>(codes[i])].data(), kGroupSize);
+        out += kGroupSize;
+    }
+    return out;
 }
 
-using Cutter = internal::GroupCutter<kGroupSize, GroupToCode>;
-
-#if defined(CONVERTER_AVX2_KERNELS)
-
-// The low four bits of the eight symbols differ, so one table lookup on them tells a symbol's
-// digit, and a second one whether a code is a symbol at all.
-constexpr std::array<std::array<char, 16>, 2> kByLowBits = [] {
-    std::array<std::array<char, 16>, 2> tables{};
-    for (int low = 0; low < 16; ++low)
-        tables[0][low] = static_cast<char>(low ^ 1);  // a code whose low bits differ: no symbol
-    for (int digit = 0; digit < 8; ++digit) {
-        const int low = SymbolDigits[digit] & 15;
-        if (tables[0][low] != static_cast<char>(low ^ 1)) throw "two symbols share low bits";
-        tables[0][low] = SymbolDigits[digit];
-        tables[1][low] = static_cast<char>(digit);
-    }
-    return tables;
-}();
-constexpr const auto& kSymbolByLowBits = kByLowBits[0];
-constexpr const auto& kDigitByLowBits = kByLowBits[1];
-
-// For the three digits of each of 16 groups, which of the 48 bytes a..c (16 each) holds it:
-// kGather[digit][source] shuffles that source's bytes into place and zeroes the others.
-constexpr std::array<std::array<std::array<char, 16>, 3>, 3> kGather = [] {
-    std::array<std::array<std::array<char, 16>, 3>, 3> gather{};
-    for (int digit = 0; digit < 3; ++digit) {
-        for (int group = 0; group < 16; ++group) {
-            const int at = 3 * group + digit;
-            for (int source = 0; source < 3; ++source)
-                gather[digit][source][group] =
-                    at / 16 == source ? static_cast<char>(at % 16) : static_cast<char>(0x80);
-        }
-    }
-    return gather;
-}();
-
-// Blocks of symbols, spaces and CRs only: the spaces and CRs go, every symbol is a digit. Any
-// other code (a blank that holds a place, a stray letter) is left to the scalar code.
-struct Avx2Symbols {
-    static constexpr std::size_t kChunk = 48;
-
-    CONVERTER_AVX2 static __m256i Lookup(const std::array<char, 16>& table, __m256i lowBits) {
-        const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data()));
-        return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(half), lowBits);
-    }
-
-    CONVERTER_AVX2 static std::size_t Look(__m256i codes, std::uint32_t& keep) {
-        const __m256i lowBits = _mm256_and_si256(codes, _mm256_set1_epi8(15));
-        const __m256i symbols = _mm256_cmpeq_epi8(codes, Lookup(kSymbolByLowBits, lowBits));
-        keep = static_cast<std::uint32_t>(_mm256_movemask_epi8(symbols));
-        const std::uint32_t gone =
-            internal::avx2::Where(codes, ' ') | internal::avx2::Where(codes, CR);
-        return (keep | gone) == ~0u ? 32 : 0;
-    }
-
-    CONVERTER_AVX2 static __m128i Gather(const std::array<std::array<char, 16>, 3>& from,
-                                         const __m128i (&digits)[3]) {
-        __m128i gathered = _mm_setzero_si128();
-        for (int source = 0; source < 3; ++source) {
-            const __m128i shuffle =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[source].data()));
-            gathered = _mm_or_si128(gathered, _mm_shuffle_epi8(digits[source], shuffle));
-        }
-        return gathered;
-    }
-
-    // Sixteen groups of three symbols at `kept` into sixteen codes: the digits d0 d1 d2 of each
-    // as d0 * 64 + d1 * 8 + d2, modulo 256. Shifting words moves a digit's high bits into the
-    // next byte, so those are masked away.
-    CONVERTER_AVX2 static char* Pack(const char* kept, char* out) {
-        const __m128i table =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDigitByLowBits.data()));
-        __m128i digits[3];
-        for (int source = 0; source < 3; ++source) {
-            const __m128i codes = _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(kept + std::ptrdiff_t{16} * source));
-            digits[source] = _mm_shuffle_epi8(table, _mm_and_si128(codes, _mm_set1_epi8(15)));
-        }
-        const __m128i high = _mm_and_si128(_mm_slli_epi16(Gather(kGather[0], digits), 6),
-                                           _mm_set1_epi8(static_cast<char>(0xC0)));
-        const __m128i middle = _mm_slli_epi16(Gather(kGather[1], digits), 3);
-        const __m128i codes = _mm_or_si128(_mm_or_si128(high, middle), Gather(kGather[2], digits));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), codes);
-        return out + 16;
-    }
-};
-
-#endif
+using Cutter = internal::SymbolCutter;
 
 // How many codes of JoinLines(lines) stand before its first code above 32: all, if none is.
 std::size_t LeadingBlanks(const LineList& lines) {
@@ -152,7 +75,56 @@ std::size_t TrailingBlanks(const LineList& lines) {
     return count;
 }
 
+// Codes 0 to 32 are never symbols, so a blank inside the text only holds a place in its group.
+// Blanks are therefore counted rather than kept, dropped at the start, and held back until a
+// later code shows that they are not at the end. The CRs between runs are removed like all
+// others, so the runs read one after the other, as ReadRuns hands them on.
+struct Reader {
+    Cutter groups;
+    const internal::VectorKernels* vector;
+    bool started = false;
+    std::size_t heldBlanks = 0;
+
+    void Read(const char*& next, const char* end, bool ends) {
+        const char* const until = ends ? end : end - internal::kSeamRoom;
+        // A kernel has nothing to gain in fewer codes than one of its blocks.
+        const bool vectors = vector != nullptr && until - next >= internal::kShortestForKernels;
+        while (next < until) {
+            if (vectors && started && heldBlanks == 0 &&
+                std::all_of(groups.open, groups.open + groups.filled, IsSymbol)) {
+                next = vector->readSymbolBlocks(next, until, groups);
+            }
+            // A block the scalar way before the kernel tries again.
+            const char* const stop = next + std::min<std::ptrdiff_t>(until - next, 32);
+            while (next < stop) {
+                if (started && heldBlanks == 0 && groups.AddWhole(next, until, internal::IsBlank))
+                    continue;
+                const char code = *next++;
+                if (internal::IsSpaceOrCr(code)) continue;
+                if (internal::IsBlank(code)) {
+                    heldBlanks += started;
+                    continue;
+                }
+                started = true;
+                for (; heldBlanks > 0; --heldBlanks)
+                    groups.Add(kHeldBlank);
+                groups.Add(code);
+            }
+        }
+    }
+};
+
 }  // namespace
+
+namespace internal {
+
+std::size_t TrimmedSize(const LineList& lines) {
+    const std::size_t size = JoinedSize(lines);
+    const std::size_t lead = LeadingBlanks(lines);
+    return lead == size ? 0 : size - lead - TrailingBlanks(lines);
+}
+
+}  // namespace internal
 
 Text IntToOct(std::uint32_t value) {
     Text digits;
@@ -195,62 +167,26 @@ ConversionResult TextToNonsens(const LineList& lines) {
     const std::size_t lead = LeadingBlanks(lines);
     if (lead == size) return Text();
     const std::size_t kept = size - lead - TrailingBlanks(lines);
-    const auto& items = SymbolItems();
+    SymbolItems();  // made before the threads need it
+    const internal::VectorKernels* const vector = internal::Vector();
+    const bool stream = kept * kGroupSize >= internal::StreamFrom();
     return internal::MakeText(kept * kGroupSize, [&](char* out) {
-        std::size_t at = 0;
-        internal::ForEachJoinedCode(lines, [&](char code) {
-            // Before the kept stretch the unsigned difference wraps around, so one test serves
-            // both ends.
-            if (at++ - lead >= kept) return;
-            std::memcpy(out, items[static_cast<unsigned char>(code)].data(), kGroupSize);
-            out += kGroupSize;
-        });
+        internal::WriteParts(lines, lead, kept, kGroupSize, out,
+                             [vector, stream](const char* codes, std::size_t count, char* at) {
+                                 return WriteGroups(codes, count, at, vector, stream);
+                             });
     });
 }
 
-// Codes 0 to 32 are never symbols, so a blank inside the text only holds a place in its group.
-// Blanks are therefore counted rather than kept, dropped at the start, and held back until a
-// later code shows that they are not at the end. The CRs between runs are removed like all
-// others, so the runs read one after the other.
 ConversionResult NonsensToText(const LineList& lines) {
-    [[maybe_unused]] const bool vector = internal::RunVectorReaders();
-    return internal::MakeTextUpTo(
-        internal::JoinedSize(lines) / kGroupSize + 1, [&](char* const begin) {
-            Cutter groups(begin);
-            bool started = false;
-            std::size_t heldBlanks = 0;
-            internal::ForEachRun(lines, [&](std::string_view run) {
-                const char* next = run.data();
-                const char* const end = next + run.size();
-                while (next != end) {
-#if defined(CONVERTER_AVX2_KERNELS)
-                    if (vector && started && heldBlanks == 0 &&
-                        std::all_of(groups.open, groups.open + groups.filled, IsSymbol)) {
-                        next = internal::avx2::ReadBlocks<Avx2Symbols>(next, end, groups);
-                    }
-#endif
-                    // A block the scalar way before the kernel tries again.
-                    const char* const stop = next + std::min<std::ptrdiff_t>(end - next, 32);
-                    while (next < stop) {
-                        if (started && heldBlanks == 0 &&
-                            groups.AddWhole(next, end, internal::IsBlank))
-                            continue;
-                        const char code = *next++;
-                        if (internal::IsSpaceOrCr(code)) continue;
-                        if (internal::IsBlank(code)) {
-                            heldBlanks += started;
-                            continue;
-                        }
-                        started = true;
-                        for (; heldBlanks > 0; --heldBlanks)
-                            groups.Add(kHeldBlank);
-                        groups.Add(code);
-                    }
-                }
-            });
-            groups.Finish(kShortestLastGroup);
-            return static_cast<std::size_t>(groups.out - begin);
-        });
+    const internal::VectorKernels* const vector = internal::Vector();
+    return internal::MakeTextUpTo(internal::JoinedSize(lines) / kGroupSize + 1,
+                                  [&](char* const begin) {
+                                      Reader reader{Cutter(begin), vector};
+                                      internal::ReadRuns(lines, reader);
+                                      reader.groups.Finish(kShortestLastGroup);
+                                      return static_cast<std::size_t>(reader.groups.out - begin);
+                                  });
 }
 
 }  // namespace converter

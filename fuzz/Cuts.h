@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "Internal.h"
 #include "Reference.h"
 
 namespace fuzz {
@@ -42,17 +43,41 @@ inline std::vector<converter::Text> ChooseLines(FuzzedDataProvider& choices) {
     return CutIntoLines(choices, choices.ConsumeRandomLengthString());
 }
 
-// Checks that `convert` gives what `literal` gives for `lines`, on each reader path, with the
-// lines as texts of their own and as views into their joined text.
+// Checks that the reader `convert` gives what `literal` gives for `lines`, on each path, with the
+// lines as texts of their own and as views into their joined text. Each result is made with room
+// for just its own codes, and a canary after the most that a kernel may write past them.
 inline void CheckAsLiteral(converter::Conversion convert, converter::Conversion literal,
                            const std::vector<converter::Text>& lines) {
     const converter::LineList apart = reference::Views(lines);
     const converter::Text joined = converter::JoinLines(apart);
     const reference::Shapes shapes(joined);
     const converter::ConversionResult expected = literal(apart);
-    reference::OnEachReaderPath([&](const char*) {
+    converter::internal::GuardResults(expected ? expected->size() : 0);
+    reference::OnEachPath([&](const char*) {
         Check(convert(apart) == expected);
         Check(convert(shapes.inOneBuffer) == expected);
+    });
+    converter::internal::GuardResults(converter::internal::kUnguarded);
+}
+
+// Checks that the writer `convert` gives what `literal` gives for `lines` on each path, with the
+// lines as given and as views into their joined text, its result written on one thread and cut
+// into `threads` parts, each on a thread of its own and stored past the cache.
+inline void CheckWriterAsLiteral(converter::Conversion convert, converter::Conversion literal,
+                                 const converter::LineList& lines, unsigned threads) {
+    const converter::Text joined = converter::JoinLines(lines);
+    const reference::Shapes shapes(joined);
+    const converter::ConversionResult expected = literal(lines);
+    reference::OnEachPath([&](const char*) {
+        for (unsigned parts : {1u, threads}) {
+            converter::internal::UseThreads(parts);
+            // Many parts store past the cache, as the kernels store a large result.
+            converter::internal::UseStreamFrom(parts > 1 ? 0 : converter::internal::kStreamFrom);
+            Check(convert(lines) == expected);
+            Check(convert(shapes.inOneBuffer) == expected);
+        }
+        converter::internal::UseThreads(0);
+        converter::internal::UseStreamFrom(converter::internal::kStreamFrom);
     });
 }
 

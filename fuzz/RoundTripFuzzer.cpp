@@ -1,6 +1,7 @@
 // Any line list through each writing conversion and back through its reader, with the written
 // notation cut into lines anywhere: each conversion gives what the literal reference gives, on
-// each reader path, and reading back gives the joined text again (trimmed, for the symbol code).
+// each path, each writer on one thread and on as many as the fuzzer chooses, and reading back
+// gives the joined text again (trimmed, for the symbol code).
 
 #include "Cuts.h"
 #include "Engine.h"
@@ -10,12 +11,16 @@ using converter::Text;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider choices(data, size);
+    const auto threads = choices.ConsumeIntegralInRange<unsigned>(2, 9);
     const auto texts = fuzz::ChooseLines(choices);
     const converter::LineList lines = reference::Views(texts);
     const Text joined = converter::JoinLines(lines);
 
+    fuzz::CheckWriterAsLiteral(converter::TextToBinary, reference::TextToBinary, lines, threads);
+    fuzz::CheckWriterAsLiteral(converter::TextToHex, reference::TextToHex, lines, threads);
+    fuzz::CheckWriterAsLiteral(converter::TextToNonsens, reference::TextToNonsens, lines, threads);
+
     const auto binary = converter::TextToBinary(lines);
-    fuzz::Check(binary == reference::TextToBinary(lines));
     if (binary) {
         const auto notation = fuzz::CutIntoLines(choices, *binary);
         fuzz::CheckAsLiteral(converter::BinaryToText, reference::BinaryToText, notation);
@@ -23,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const Text hex = *converter::TextToHex(lines);
-    fuzz::Check(hex == reference::TextToHex(lines));
     const auto hexLines =
         fuzz::CutIntoLines(choices, hex, [](const Text& notation, std::size_t at) {
             return reference::SplitsAPrefix(notation, at);
@@ -32,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(converter::HexToText(reference::Views(hexLines)) == joined);
 
     const Text symbols = *converter::TextToNonsens(lines);
-    fuzz::Check(symbols == reference::TextToNonsens(lines));
     const auto symbolLines = fuzz::CutIntoLines(choices, symbols);
     fuzz::CheckAsLiteral(converter::NonsensToText, reference::NonsensToText, symbolLines);
     fuzz::Check(converter::NonsensToText(reference::Views(symbolLines)) ==

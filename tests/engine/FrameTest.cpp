@@ -87,6 +87,19 @@ TEST(JoinLines, JoinsViewsIntoOneBufferAsCopiesOfTheLinesWouldJoin) {
 }
 
 // The window appends a line break to every result it shows.
+// A list of many lines, whose sizes are summed on several threads, joins as one summed alone.
+TEST(JoinLines, JoinsAListOfManyLinesAsOneByOne) {
+    std::vector<Text> texts;
+    Text expected;
+    for (std::size_t i = 0; i < 300001; ++i) {
+        texts.push_back(Text(i % 7, static_cast<char>('a' + i % 26)));
+        expected += (i == 0 ? "" : "\r") + texts.back();
+    }
+    const LineList lines = reference::Views(texts);
+    EXPECT_EQ(JoinLines(lines), expected);
+    EXPECT_EQ(ResultSize(TextToHex, lines), 5 * expected.size() - 1);
+}
+
 TEST(Conversions, GiveTextsWithRoomForOneMoreCode) {
     const Text big(40000, '1');
     for (Conversion convert :

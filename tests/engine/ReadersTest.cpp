@@ -1,7 +1,8 @@
-// The reading conversions against their literal reference, on both reader paths: every short
-// text over a small alphabet of the notation's digits and of the codes that are removed, held or
-// read as zero, alone and where it straddles the edge of a vector block inside valid notation,
-// and longer random texts over the same alphabet.
+// The reading conversions against their literal reference, on both paths, and within the size
+// that ResultSize gives beforehand: every short text over a small alphabet of the notation's
+// digits and of the codes that are removed, held or read as zero, alone and where it straddles
+// the edge of a vector block inside valid notation, longer random texts over the same alphabet,
+// and long runs of lines in one buffer, read in pieces.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <random>
 
 #include "Engine.h"
+#include "Kernels.h"
 #include "Reference.h"
 
 namespace converter {
@@ -56,6 +58,7 @@ void ExpectAsLiteral(const Reader& reader, std::string_view joined, const char* 
         ASSERT_EQ(reader.convert(*lines), expected)
             << path << " " << ::testing::PrintToString(Text(joined)) << " in " << lines->size()
             << " lines";
+        ASSERT_LE(expected->size(), ResultSize(reader.convert, *lines));
     }
 }
 
@@ -64,7 +67,7 @@ class Readers : public ::testing::TestWithParam<Reader> {};
 TEST_P(Readers, ReadEveryShortTextAsTheLiteralRulesDo) {
     const Reader& reader = GetParam();
     const auto texts = AllTexts(reader.alphabet, reader.longest);
-    reference::OnEachReaderPath([&](const char* path) {
+    reference::OnEachPath([&](const char* path) {
         for (const Text& text : texts) {
             ExpectAsLiteral(reader, text, path);
             // Straddling the end of the first block of 32, and just inside the second.
@@ -82,7 +85,7 @@ TEST_P(Readers, ReadLongRandomTextsAsTheLiteralRulesDo) {
     std::mt19937 random(8);
     std::uniform_int_distribution<std::size_t> length(0, 400), pick(0, reader.alphabet.size() - 1);
     std::bernoulli_distribution fromNotation(0.9);
-    reference::OnEachReaderPath([&](const char* path) {
+    reference::OnEachPath([&](const char* path) {
         for (int trial = 0; trial < 300; ++trial) {
             // Mostly valid notation, with codes of the alphabet strewn in.
             Text text;
@@ -118,7 +121,7 @@ TEST_P(Readers, ReadLongNotationWithOneStrayCodeAnywhereAsTheLiteralRulesDo) {
             bases.push_back(lines);
         }
     }
-    reference::OnEachReaderPath([&](const char* path) {
+    reference::OnEachPath([&](const char* path) {
         for (const Text& base : bases) {
             for (std::size_t at = 0; at < base.size(); ++at) {
                 for (char code : reader.alphabet) {
@@ -133,8 +136,67 @@ TEST_P(Readers, ReadLongNotationWithOneStrayCodeAnywhereAsTheLiteralRulesDo) {
     });
 }
 
+// Views of `text`, cut before each byte that `separates`: each view ends just before such a byte
+// and the next begins just after it, so that views follow one another in memory whatever the
+// byte is. Only where it is a CR do they lie in one buffer as the engine reads it.
+LineList ViewsBetween(std::string_view text, const std::vector<std::size_t>& separators) {
+    LineList lines;
+    std::size_t from = 0;
+    for (std::size_t at : separators) {
+        lines.push_back(text.substr(from, at - from));
+        from = at + 1;
+    }
+    lines.push_back(text.substr(from));
+    return lines;
+}
+
+// Long notation in lines of 76 in one buffer, which is read in pieces, the kernels going on over
+// each seam between two pieces; and the same with other codes than CR between some lines, where
+// the views follow one another but the lines do not lie in one buffer, near the seams too. Each
+// reads as the scalar code reads the lines' joined text as one line, which the other tests hold
+// to the literal reference.
+TEST_P(Readers, ReadLongRunsOfLinesInOneBufferAcrossTheSeamsOfTheirPieces) {
+    const Reader& reader = GetParam();
+    std::mt19937 random(76);
+    std::uniform_int_distribution<int> printable(32, 126);
+    Text sample(60000, ' ');
+    for (char& code : sample)
+        code = static_cast<char>(printable(random));
+    const Text notation = *reader.write({sample});
+    Text buffer;
+    std::vector<std::size_t> separators;
+    for (std::size_t at = 0; at < notation.size(); at += 76) {
+        if (at > 0) {
+            separators.push_back(buffer.size());
+            buffer += CR;
+        }
+        buffer += notation.substr(at, 76);
+    }
+    std::vector<Text> buffers{buffer};
+    for (char other : {'\n', '0', ' '}) {
+        Text changed = buffer;
+        std::uniform_int_distribution<std::size_t> pick(0, separators.size() - 1);
+        for (int i = 0; i < 20; ++i)
+            changed[separators[pick(random)]] = other;
+        // Around the end of the first pieces of some 64 KiB, and just before the last line.
+        for (std::size_t piece = 1; piece <= 4; ++piece) {
+            const auto near = std::lower_bound(separators.begin(), separators.end(), piece << 16);
+            if (near != separators.end()) changed[*near] = other;
+        }
+        changed[separators.back()] = other;
+        buffers.push_back(changed);
+    }
+    for (const Text& text : buffers) {
+        const LineList lines = ViewsBetween(text, separators);
+        internal::UsePath(internal::Path::kScalar);
+        const ConversionResult expected = reader.convert({JoinLines(lines)});
+        reference::OnEachPath(
+            [&](const char* path) { ASSERT_EQ(reader.convert(lines), expected) << path; });
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllReaders, Readers, ::testing::ValuesIn(kReaders),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace converter

@@ -1,6 +1,6 @@
 // The six conversions composed slowly and literally from the shared steps and the per-item
 // helpers, exactly as their rules are worded: the tests and fuzzers hold the engine's fast code to
-// these, code for code, on both of its reader paths.
+// these, code for code, on both of its paths and on any number of threads.
 
 #ifndef CONVERTER_TESTS_REFERENCE_H
 #define CONVERTER_TESTS_REFERENCE_H
@@ -11,6 +11,8 @@
 
 #include "Engine.h"
 #include "Internal.h"
+#include "Kernels.h"
+#include "Parts.h"
 
 namespace reference {
 
@@ -127,14 +129,29 @@ struct Shapes {
     LineList apart;
 };
 
-// Runs `check` once on each reader path that this processor has, the scalar one first.
+// Runs `check(path)` once on each path that this processor has, the scalar one first.
 template <typename Check>
-void OnEachReaderPath(Check check) {
-    using converter::internal::ReaderPath;
-    converter::internal::UseReaderPath(ReaderPath::kScalar);
+void OnEachPath(Check check) {
+    using converter::internal::Path;
+    converter::internal::UsePath(Path::kScalar);
     check("scalar");
-    converter::internal::UseReaderPath(ReaderPath::kFastest);
-    if (converter::internal::HasVectorReaders()) check("vector");
+    converter::internal::UsePath(Path::kFastest);
+    if (converter::internal::HasVectorKernels()) check("vector");
+}
+
+// Runs `check(threads)` with every result cut into that many parts, each written on a thread of
+// its own (where it has at least a few dozen codes), then with the machine's own choice (0). With
+// 2 and 7 parts, the writers' kernels store even a small result past the cache, as they store a
+// large one.
+template <typename Check>
+void OnEachThreadCount(Check check) {
+    for (unsigned threads : {1u, 2u, 3u, 7u, 0u}) {
+        converter::internal::UseThreads(threads);
+        const bool streamed = threads == 2 || threads == 7;
+        converter::internal::UseStreamFrom(streamed ? 0 : converter::internal::kStreamFrom);
+        check(threads);
+    }
+    converter::internal::UseStreamFrom(converter::internal::kStreamFrom);
 }
 
 }  // namespace reference

@@ -13,17 +13,13 @@ using namespace std::literals;
 struct Sized {
     const char* name;
     Conversion convert;
-    std::size_t (*size)(const LineList&);
     bool writer;  // the size is exact, not at most
 };
 
 const Sized kConversions[] = {
-    {"TextToBinary", TextToBinary, TextToBinarySize, true},
-    {"BinaryToText", BinaryToText, BinaryToTextSize, false},
-    {"TextToHex", TextToHex, TextToHexSize, true},
-    {"HexToText", HexToText, HexToTextSize, false},
-    {"TextToNonsens", TextToNonsens, TextToNonsensSize, true},
-    {"NonsensToText", NonsensToText, NonsensToTextSize, false},
+    {"TextToBinary", TextToBinary, true},   {"BinaryToText", BinaryToText, false},
+    {"TextToHex", TextToHex, true},         {"HexToText", HexToText, false},
+    {"TextToNonsens", TextToNonsens, true}, {"NonsensToText", NonsensToText, false},
 };
 
 const Text kAllCodes = [] {
@@ -69,7 +65,7 @@ TEST(ResultSize, IsAWritersSizeExactlyAndAReadersAtMost) {
         for (const LineList& lines : kInputs) {
             const ConversionResult result = conversion.convert(lines);
             const std::size_t size = result ? result->size() : 0;
-            const std::size_t expected = conversion.size(lines);
+            const std::size_t expected = ResultSize(conversion.convert, lines);
             const std::string where = conversion.name + " of "s + ::testing::PrintToString(lines);
             if (conversion.writer) {
                 EXPECT_EQ(size, expected) << where;
@@ -96,7 +92,7 @@ TEST(ResultSize, IsReachedByAReadersDensestNotation) {
         {kConversions[5], {"!)!!)!"}},           {kConversions[5], {"!)!!)"}},
     };
     for (const auto& [reader, lines] : cases) {
-        EXPECT_EQ(reader.convert(lines)->size(), reader.size(lines))
+        EXPECT_EQ(reader.convert(lines)->size(), ResultSize(reader.convert, lines))
             << reader.name << " of " << ::testing::PrintToString(lines);
     }
 }

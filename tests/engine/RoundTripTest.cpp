@@ -60,7 +60,7 @@ TEST_P(RoundTrip, GivesBackEveryCodeFromOneLineOfNotation) {
         {"Hi", "", "A", " "},
         {" \t padded \r\n "},
     };
-    reference::OnEachReaderPath([&](const char* path) {
+    reference::OnEachPath([&](const char* path) {
         for (const LineList& lines : inputs) {
             const ConversionResult written = pair.write(lines);
             ASSERT_TRUE(written.has_value());
@@ -75,7 +75,7 @@ TEST_P(RoundTrip, GivesBackEveryCodeWhereverTheNotationIsCutOnce) {
     const LineList lines{kAllCodes};
     const Text notation = *pair.write(lines);
     const Text expected = Expected(pair, lines);
-    reference::OnEachReaderPath([&](const char* path) {
+    reference::OnEachPath([&](const char* path) {
         for (std::size_t cut = 0; cut <= notation.size(); ++cut) {
             if (SplitsAPrefix(notation, cut)) continue;
             ASSERT_EQ(pair.read(CutAt(notation, {cut})), expected) << path << " cut at " << cut;
@@ -103,7 +103,7 @@ TEST_P(RoundTrip, GivesBackEveryCodeWhereverTheNotationIsCutManyTimes) {
         for (std::size_t at = 0; at <= notation.size(); ++at) {
             if (cutHere(random) && !SplitsAPrefix(notation, at)) cuts.push_back(at);
         }
-        reference::OnEachReaderPath([&](const char* path) {
+        reference::OnEachPath([&](const char* path) {
             ASSERT_EQ(pair.read(CutAt(notation, cuts)), Expected(pair, lines))
                 << path << " " << ::testing::PrintToString(notation);
         });
@@ -111,7 +111,7 @@ TEST_P(RoundTrip, GivesBackEveryCodeWhereverTheNotationIsCutManyTimes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllNotations, RoundTrip, ::testing::ValuesIn(kPairs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace converter

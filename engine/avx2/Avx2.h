@@ -1,13 +1,15 @@
-// What the AVX2 reading kernels share: dropping the codes a reader removes from a block of 32,
-// and the loop that feeds the kept codes to a family's packer. Built on x86 only; every function
-// here carries its own target, so that the program runs on any x86-64 and calls them only where
-// the processor has AVX2 (see RunVectorReaders).
+// What the AVX2 kernels share: loading and comparing blocks of 32 codes, dropping the codes a
+// reader removes from a block, the loop that feeds the kept codes to a family's packer, and the
+// shuffles that spread a writer's codes over their items. Built on x86 only; every function here
+// carries its own target, so that the program runs on any x86-64 and calls them only where the
+// processor has AVX2 (see Kernels.cpp).
 
 #ifndef CONVERTER_AVX2_H
 #define CONVERTER_AVX2_H
 
-#if defined(__x86_64__) || defined(__i386__)
-#define CONVERTER_AVX2_KERNELS 1
+#include "avx2/Avx2Kernels.h"
+
+#if defined(CONVERTER_AVX2_KERNELS)
 
 #include <immintrin.h>
 
@@ -81,6 +83,8 @@ template <typename Family, typename Cutter>
 CONVERTER_AVX2 const char* ReadBlocks(const char* next, const char* end, Cutter& cutter) {
     constexpr std::size_t kChunk = Family::kChunk;
     constexpr std::size_t kFull = kChunk * (512 / kChunk);
+    // Room for a full buffer, one more block of 32 kept whole, and the 16 that Keep16 may write
+    // past its last kept code.
     alignas(32) char kept[kFull + 32 + 16];
     std::memcpy(kept, cutter.open, cutter.filled);
     char* keptEnd = kept + cutter.filled;
@@ -104,7 +108,7 @@ CONVERTER_AVX2 const char* ReadBlocks(const char* next, const char* end, Cutter&
             const __m256i further = Load32(next + 1);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptEnd),
                                 _mm256_blendv_epi8(codes, further, after));
-            keptEnd += 31;
+            keptEnd += 31;  // the store wrote 32: one past the codes kept
         } else {
             keptEnd = Keep32(codes, keep, keptEnd);
         }
@@ -128,8 +132,89 @@ CONVERTER_AVX2 const char* ReadBlocks(const char* next, const char* end, Cutter&
     return next;
 }
 
+// ---- Writers ----
+
+// Where each code of the items of 32 codes, items `span` codes long, comes from: code `at` of the
+// items is place at % span of the item of code at / span. The items fill `span` registers of 32,
+// and a register's lanes shuffle from 16 codes each, lane-bound as vpshufb is: codes 0 to 15 for
+// the first `span` lanes, codes 16 to 31 for the others, since code 16's item starts a lane.
+// `code[reg][byte]` is the code, counted in its lane's 16, and `place[reg][byte]` its place.
+template <std::size_t span>
+struct ItemLayout {
+    std::array<std::array<int, 32>, span> code{};
+    std::array<std::array<int, 32>, span> place{};
+};
+template <std::size_t span>
+constexpr ItemLayout<span> kItemLayout = [] {
+    ItemLayout<span> layout;
+    for (std::size_t reg = 0; reg < span; ++reg) {
+        for (std::size_t byte = 0; byte < 32; ++byte) {
+            const std::size_t at = 32 * reg + byte;
+            layout.code[reg][byte] = static_cast<int>(at / span % 16);
+            layout.place[reg][byte] = static_cast<int>(at % span);
+        }
+    }
+    return layout;
+}();
+
+// The 32 codes of `codes` (a lane of 16 each) as register `reg` of the items shuffles from them:
+// the first 16 in both lanes, the first and the last 16 where they are, or the last 16 in both.
+template <std::size_t span>
+CONVERTER_AVX2 inline __m256i LanesOf(__m256i codes, std::size_t reg) {
+    if (2 * reg + 1 < span) return _mm256_permute2x128_si256(codes, codes, 0x00);
+    if (2 * reg >= span) return _mm256_permute2x128_si256(codes, codes, 0x11);
+    return codes;
+}
+
+// A register of 32 bytes from a table of them.
+CONVERTER_AVX2 inline __m256i Load32(const std::array<char, 32>& bytes) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.data()));
+}
+
+// Stores 32 bytes at `out`: through the cache, or, where `stream` is set, past it, which needs
+// `out` on a boundary of 32.
+template <bool stream>
+CONVERTER_AVX2 inline void Store32(char* out, __m256i bytes) {
+    if constexpr (stream) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), bytes);
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+    }
+}
+
+// Writes the items of `count` codes at `codes` at `out` as `Family::Write` writes those of 32 at a
+// time, each block's `span` registers exactly over its items; gives how many codes it took.
+//
+// Where `stream` is set, for a result far larger than the caches, the blocks go past the cache,
+// as memset writes a large text: the processor then need not first read the lines it is about to
+// overwrite. Those stores need a boundary of 32, so the first block is written where `out`
+// stands and the next from the first code of it whose item begins on such a boundary (an item's
+// span is odd, so one of any 32 does); the items between are written twice, alike.
+template <typename Family>
+CONVERTER_AVX2 std::size_t WriteBlocks(const char* codes, std::size_t count, char* out,
+                                       bool stream) {
+    constexpr std::size_t kSpan = Family::kSpan;
+    if (!stream || count < 64) {
+        const std::size_t blocks = count / 32;
+        for (std::size_t block = 0; block < blocks; ++block)
+            Family::template Write<false>(Load32(codes + 32 * block), out + 32 * kSpan * block);
+        return 32 * blocks;
+    }
+    Family::template Write<false>(Load32(codes), out);
+    std::size_t first = 0;
+    while (reinterpret_cast<std::uintptr_t>(out + first * kSpan) % 32 != 0)
+        ++first;
+    const std::size_t blocks = (count - first) / 32;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const std::size_t code = first + 32 * block;
+        Family::template Write<true>(Load32(codes + code), out + kSpan * code);
+    }
+    _mm_sfence();  // the streamed stores are seen before anything the thread does after
+    return first + 32 * blocks;
+}
+
 }  // namespace converter::internal::avx2
 
-#endif  // x86
+#endif  // CONVERTER_AVX2_KERNELS
 
 #endif  // CONVERTER_AVX2_H

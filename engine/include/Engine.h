@@ -118,19 +118,14 @@ inline constexpr std::string_view SymbolDigits = ")!@#$%^&";
 //   NonsensToText({"!!)", "!%!"}) == "Hi"
 [[nodiscard]] ConversionResult NonsensToText(const LineList& lines);
 
-// ---- The size of a result, known before converting ----
+// ---- Result sizes ----
 
-// How many codes a conversion's result holds, worked out from the line list without converting,
-// so that a caller can tell whether the memory is there before the work starts: exactly the size
-// of a writer's result (0 where it gives nothing), and the most a reader's result can hold, which
-// is as much as the reader allocates for it.
-//   TextToBinarySize({"Hi"}) == 17;  BinaryToTextSize({"0100 1000"}) == 2 (gives "H")
-[[nodiscard]] std::size_t TextToBinarySize(const LineList& lines);
-[[nodiscard]] std::size_t BinaryToTextSize(const LineList& lines);
-[[nodiscard]] std::size_t TextToHexSize(const LineList& lines);
-[[nodiscard]] std::size_t HexToTextSize(const LineList& lines);
-[[nodiscard]] std::size_t TextToNonsensSize(const LineList& lines);
-[[nodiscard]] std::size_t NonsensToTextSize(const LineList& lines);
+// How many codes `convert`, one of the six conversions, gives for `lines`, found without
+// converting: exactly for the writing conversions (0 where TextToBinary gives nothing), at most
+// for the reading ones. Reads the line list (and, for TextToNonsens, the blanks at the ends of
+// the joined text), not the text.
+//   ResultSize(TextToHex, {"Hi"}) == 9;  ResultSize(HexToText, {"0x48 0x69"}) <= 4
+[[nodiscard]] std::size_t ResultSize(Conversion convert, const LineList& lines);
 
 }  // namespace converter
 

@@ -1,0 +1,53 @@
+// Which code a conversion runs: the vector kernels (engine/avx2/) where this processor has them,
+// the scalar code of each family everywhere. The choice is made here, once per call, and nowhere
+// else; the tests, fuzzers and benchmarks force either path through UsePath.
+
+#ifndef CONVERTER_KERNELS_H
+#define CONVERTER_KERNELS_H
+
+#include <cstddef>
+
+#include "Internal.h"
+
+namespace converter::internal {
+
+// The vector kernels of the six conversions. Each takes over where the scalar code hands it a
+// stretch of codes and gives back how far it got; the scalar code does the rest, so a kernel may
+// stop wherever it likes.
+struct VectorKernels {
+    // Writers: the items of the `count` codes at `codes`, written at `out` item after item, each
+    // with its separator after it ("01000001 ", "0x41 ", "!)!"), a block of 32 codes at a time.
+    // They write exactly the items of the codes they take, the first ones, nothing past them, and
+    // give how many codes they took. With `stream`, for a result far larger than the caches, they
+    // store past the cache.
+    std::size_t (*writeBinary)(const char* codes, std::size_t count, char* out, bool stream);
+    std::size_t (*writeHex)(const char* codes, std::size_t count, char* out, bool stream);
+    std::size_t (*writeSymbols)(const char* codes, std::size_t count, char* out, bool stream);
+
+    // Readers of the writers' own layout, a window of items at a time with no group open: they
+    // write the codes of the items they read at `out`, move it on, and give where they stopped.
+    const char* (*readBinaryItems)(const char* next, const char* end, char*& out);
+    const char* (*readHexItems)(const char* next, const char* end, char*& out);
+
+    // Readers of any notation, a block of 32 codes at a time, taking over the cutter's open group
+    // and its `out`; they give where they stopped.
+    const char* (*readBinaryBlocks)(const char* next, const char* end, BinaryCutter& groups);
+    const char* (*readHexBlocks)(const char* next, const char* end, HexCutter& pairs);
+    const char* (*readSymbolBlocks)(const char* next, const char* end, SymbolCutter& groups);
+};
+
+// The vector kernels a conversion runs now: those of this processor, or none (nullptr) where it
+// has none or the scalar path is forced.
+const VectorKernels* Vector();
+
+// Whether this build and processor have vector kernels at all.
+bool HasVectorKernels();
+
+// Which code the conversions run: the fastest this processor has, or the scalar code alone. For
+// the tests, fuzzers and benchmarks; the program never calls it.
+enum class Path { kFastest, kScalar };
+void UsePath(Path path);
+
+}  // namespace converter::internal
+
+#endif  // CONVERTER_KERNELS_H

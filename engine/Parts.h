@@ -1,0 +1,53 @@
+// Writing one large result on several threads at once, each over its own part of it, so that the
+// first touch of fresh memory (the kernel's page faults and zeroing) spreads over the cores. The
+// threads live for one call and share nothing but the result, whose parts do not overlap; what
+// they write is exactly what one thread writes.
+
+#ifndef CONVERTER_PARTS_H
+#define CONVERTER_PARTS_H
+
+#include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace converter::internal {
+
+// Results smaller than this are written on the calling thread alone: below it, starting threads
+// costs more than the faults they share out.
+inline constexpr std::size_t kBytesPerThread = std::size_t{4} << 20;
+
+// The most threads any call starts, however many cores the machine has: past some eight, the
+// memory's bandwidth rather than the faults bounds a writer.
+inline constexpr unsigned kMostThreads = 16;
+
+// How many threads write a result of `bytes`: one per kBytesPerThread of it, at most one per
+// hardware thread and at most kMostThreads, and at least one. UseThreads overrides it.
+unsigned ThreadsFor(std::size_t bytes);
+
+// Makes ThreadsFor give `count` for every size, so that tests can cut even small results into
+// parts; 0 gives back the machine's choice. For the tests, fuzzers and benchmarks.
+void UseThreads(unsigned count);
+
+// Runs `work(part)` for each part from 0 to `parts` - 1, part 0 on the calling thread and each
+// other on a thread of its own, and returns when all are done. Where the system refuses a thread,
+// its part runs on the calling thread instead: the result is the same, only slower.
+template <typename Work>
+void RunParts(unsigned parts, const Work& work) {
+    std::vector<std::jthread> threads;
+    threads.reserve(parts > 0 ? parts - 1 : 0);
+    unsigned started = 1;
+    try {
+        for (; started < parts; ++started)
+            threads.emplace_back([&work, started] { work(started); });
+    } catch (const std::system_error&) {
+        // the parts from `started` on run here
+    }
+    work(0);
+    for (unsigned part = started; part < parts; ++part)
+        work(part);
+}  // the threads join here
+
+}  // namespace converter::internal
+
+#endif  // CONVERTER_PARTS_H

@@ -1,0 +1,32 @@
+// The AVX2 kernels of the six conversions, which Kernels.cpp puts in its table of vector kernels
+// (see VectorKernels there for what each does). Built on x86 only; each carries its own target,
+// so that the program runs on any x86-64 and calls them only where the processor has AVX2.
+
+#ifndef CONVERTER_AVX2_KERNELS_H
+#define CONVERTER_AVX2_KERNELS_H
+
+#if defined(__x86_64__) || defined(__i386__)
+#define CONVERTER_AVX2_KERNELS 1
+
+#include <cstddef>
+
+#include "Internal.h"
+
+namespace converter::internal::avx2 {
+
+std::size_t WriteBinary(const char* codes, std::size_t count, char* out, bool stream);
+std::size_t WriteHex(const char* codes, std::size_t count, char* out, bool stream);
+std::size_t WriteSymbols(const char* codes, std::size_t count, char* out, bool stream);
+
+const char* ReadBinaryItems(const char* next, const char* end, char*& out);
+const char* ReadHexItems(const char* next, const char* end, char*& out);
+
+const char* ReadBinaryBlocks(const char* next, const char* end, BinaryCutter& groups);
+const char* ReadHexBlocks(const char* next, const char* end, HexCutter& pairs);
+const char* ReadSymbolBlocks(const char* next, const char* end, SymbolCutter& groups);
+
+}  // namespace converter::internal::avx2
+
+#endif  // x86
+
+#endif  // CONVERTER_AVX2_KERNELS_H
