@@ -287,27 +287,40 @@ long StatusKib(const char* field) {
     return -1;
 }
 
+struct PressAndEngine {
+    double pressMs;
+    double engineMs;
+};
+
+// The median of `runs` presses of `press`'s button, from the click to the output area painted,
+// and of as many runs of its conversion on `lines`, each into fresh memory.
+PressAndEngine PressAgainstEngine(TForm1& window, TMemo& output, const Press& press,
+                                  const LineList& lines, int runs) {
+    const double engineMs = MedianMs(runs, [&] {
+        GiveBackFreedMemory();
+        QElapsedTimer timer;
+        timer.start();
+        const ConversionResult result = press.convert(lines);
+        return MsSince(timer);
+    });
+    auto* button = window.findChild<QPushButton*>(press.button);
+    const double pressMs = MedianMs(runs, [&] {
+        output.Clear();
+        QApplication::processEvents();
+        GiveBackFreedMemory();
+        return TimeUntilPainted(output, [&] { button->click(); });
+    });
+    return {pressMs, engineMs};
+}
+
 void PrintPresses(TForm1& window, TMemo& input, TMemo& output) {
     std::printf("%-18s %9s %10s %10s %13s %14s\n", "press", "input", "press ms", "engine ms",
                 "press/engine", "press/allowed");
     for (std::size_t size : {kLarge, kSmall}) {
         for (const Press& press : kPresses) {
             Fill(input, InputCodes(press, size));
-            const LineList lines = input.Lines().All();
-            const double engineMs = MedianMs(kRuns, [&] {
-                GiveBackFreedMemory();
-                QElapsedTimer timer;
-                timer.start();
-                const ConversionResult result = press.convert(lines);
-                return MsSince(timer);
-            });
-            auto* button = window.findChild<QPushButton*>(press.button);
-            const double pressMs = MedianMs(kRuns, [&] {
-                output.Clear();
-                QApplication::processEvents();
-                GiveBackFreedMemory();
-                return TimeUntilPainted(output, [&] { button->click(); });
-            });
+            const auto [pressMs, engineMs] =
+                PressAgainstEngine(window, output, press, input.Lines().All(), kRuns);
             const double allowedMs = size == kLarge ? 2 * engineMs : 2 * engineMs + kFrameMs;
             std::printf("%-18s %6zu MiB %10.2f %10.2f %13.2f %14.2f\n", press.caption, size >> 20,
                         pressMs, engineMs, pressMs / engineMs, pressMs / allowedMs);
@@ -325,21 +338,8 @@ void PrintPressesOnManyLines(TForm1& window, TMemo& input, TMemo& output) {
         if (input.Lines().Count() + 1 < kManyLines) {
             std::fprintf(stderr, "the input area holds %zu lines\n", input.Lines().Count());
         }
-        const LineList joined{text};
-        const double engineMs = MedianMs(kManyLinesRuns, [&] {
-            GiveBackFreedMemory();
-            QElapsedTimer timer;
-            timer.start();
-            const ConversionResult result = press.convert(joined);
-            return MsSince(timer);
-        });
-        auto* button = window.findChild<QPushButton*>(press.button);
-        const double pressMs = MedianMs(kManyLinesRuns, [&] {
-            output.Clear();
-            QApplication::processEvents();
-            GiveBackFreedMemory();
-            return TimeUntilPainted(output, [&] { button->click(); });
-        });
+        const auto [pressMs, engineMs] =
+            PressAgainstEngine(window, output, press, LineList{text}, kManyLinesRuns);
         std::printf("%-18s %9.1f %10.2f %10.2f %13.2f %8s\n", press.caption,
                     static_cast<double>(text.size()) / 1e6, pressMs, engineMs, pressMs / engineMs,
                     "<= 2");

@@ -59,4 +59,15 @@ inline Rows::Metrics NarrowRows() {
     return metrics;
 }
 
+// Tells the rows of every change of the text, as the area's view does.
+class RowsObserver final : public TextDocument::Observer {
+public:
+    explicit RowsObserver(Rows& rows) : rows_(rows) {}
+    void TextChanged(const TextDocument::Change& change) noexcept override { rows_.Edited(change); }
+    void SelectionChanged() noexcept override {}
+
+private:
+    Rows& rows_;
+};
+
 #endif  // CONVERTER_TESTS_DOCUMENTMODELS_H

@@ -51,17 +51,6 @@ std::vector<std::size_t> AllRowStarts(const Rows& rows) {
     return starts;
 }
 
-// Tells the rows of every change, as the text area does.
-class RowsObserver final : public TextDocument::Observer {
-public:
-    explicit RowsObserver(Rows& rows) : rows_(rows) {}
-    void TextChanged(const TextDocument::Change& change) noexcept override { rows_.Edited(change); }
-    void SelectionChanged() noexcept override {}
-
-private:
-    Rows& rows_;
-};
-
 TEST(Rows, BreakAfterBlanksAndInsideWordsWiderThanARow) {
     TextDocument document(WordCodes());
     document.Replace(0, 0, "ab cd efghij\rk");

@@ -7,6 +7,7 @@
 #include <array>
 #include <random>
 
+#include "DocumentModels.h"
 #include "Rows.h"
 #include "TextDocument.h"
 
@@ -60,17 +61,6 @@ void ExpectOneChainAround(Rows& rows, const TextDocument& text, std::size_t offs
     }
 }
 
-// Tells the rows of every change of the text, as the area's view does.
-class RowsFollowing final : public TextDocument::Observer {
-public:
-    explicit RowsFollowing(Rows& rows) : rows_(rows) {}
-    void TextChanged(const TextDocument::Change& change) noexcept override { rows_.Edited(change); }
-    void SelectionChanged() noexcept override {}
-
-private:
-    Rows& rows_;
-};
-
 class SettlingRows : public testing::Test {
 protected:
     SettlingRows() : text_(std::bitset<256>{}), rows_(text_), following_(rows_) {}
@@ -89,7 +79,7 @@ protected:
     std::mt19937 random_{5};
     TextDocument text_;
     Rows rows_;
-    RowsFollowing following_;
+    RowsObserver following_;
 };
 
 TEST_F(SettlingRows, FindAnyRowAtOnceInOneChain) {
