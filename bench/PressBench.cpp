@@ -452,6 +452,18 @@ void PrintKeys(TMemo& input) {
     input.Clear();
 }
 
+// The median time of a 16 MiB Ctrl+V into the emptied area, until painted.
+double MedianCtrlVMs(TMemo& input) {
+    const double pasteMs = MedianMs(kRuns, [&] {
+        input.Clear();
+        QApplication::processEvents();
+        GiveBackFreedMemory();
+        return TimeUntilPainted(input, [&] { SendKey(input, Qt::Key_V, Qt::ControlModifier); });
+    });
+    if (input.Size() != kLarge) std::fprintf(stderr, "the paste gave %zu codes\n", input.Size());
+    return pasteMs;
+}
+
 void PrintPaste(TMemo& input) {
     const Text codes = bench::PrintableText(kLarge);
     QApplication::clipboard()->setText(codepage::FromCodes(codes));
@@ -464,13 +476,7 @@ void PrintPaste(TMemo& input) {
         const Text pasted = codepage::ToCodes(QApplication::clipboard()->mimeData()->text());
         return MsSince(timer);
     });
-    const double pasteMs = MedianMs(kRuns, [&] {
-        input.Clear();
-        QApplication::processEvents();
-        GiveBackFreedMemory();
-        return TimeUntilPainted(input, [&] { SendKey(input, Qt::Key_V, Qt::ControlModifier); });
-    });
-    if (input.Size() != kLarge) std::fprintf(stderr, "the paste gave %zu codes\n", input.Size());
+    const double pasteMs = MedianCtrlVMs(input);
     std::printf("\n%-24s %10s %18s %8s %12s\n", "paste", "paste ms", "clipboard+map ms", "ratio",
                 "target");
     std::printf("%-24s %10.2f %18.2f %8.2f %12s\n", "16 MiB, Ctrl+V", pasteMs, transferMs,
@@ -525,13 +531,7 @@ void PrintPasteFromAnotherProgram(TMemo& input) {
         RunMs(xclip, read, readFile);
     }
     const double readMs = MedianMs(kRuns, [&] { return RunMs(xclip, read, readFile); });
-    const double pasteMs = MedianMs(kRuns, [&] {
-        input.Clear();
-        QApplication::processEvents();
-        GiveBackFreedMemory();
-        return TimeUntilPainted(input, [&] { SendKey(input, Qt::Key_V, Qt::ControlModifier); });
-    });
-    if (input.Size() != kLarge) std::fprintf(stderr, "the paste gave %zu codes\n", input.Size());
+    const double pasteMs = MedianCtrlVMs(input);
     owner.terminate();
     owner.waitForFinished();
     std::printf("\n%-24s %10s %18s %8s %12s\n", "paste from xclip", "paste ms", "xclip -o ms",
