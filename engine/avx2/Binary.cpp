@@ -160,7 +160,7 @@ struct BinaryWriter {
                 const bool digit = place < static_cast<int>(kGroupSize);
                 tables.codes[reg][byte] =
                     digit ? static_cast<char>(layout.code[reg][byte]) : static_cast<char>(0x80);
-                tables.bits[reg][byte] = digit ? static_cast<char>(0x80 >> place) : 1;
+                tables.bits[reg][byte] = static_cast<char>(digit ? 0x80 >> place : 1);
                 tables.items[reg][byte] = digit ? '0' : ' ';
             }
         }
