@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QScreen>
 #include <algorithm>
+#include <cstring>
 
 #include "Application.h"
 #include "Memory.h"
@@ -20,9 +21,20 @@ constexpr qreal kFormDpi = 96;
 constexpr int kFormFontPixels = 11;
 constexpr qreal kFormZeroHeight = 13;
 
-std::size_t LineBreaksIn(const converter::Text& text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char code) { return code == '\r' || code == '\n'; }));
+// The CRs and LFs of a text read back, which usually holds none: memchr looks for them many
+// codes a step.
+std::size_t LineBreaksIn(std::string_view text) {
+    std::size_t lineBreaks = 0;
+    for (const char lineBreak : {'\r', '\n'}) {
+        const char* const end = text.data() + text.size();
+        for (const char* at = text.data();; ++at) {
+            at = static_cast<const char*>(
+                std::memchr(at, lineBreak, static_cast<std::size_t>(end - at)));
+            if (!at) break;
+            ++lineBreaks;
+        }
+    }
+    return lineBreaks;
 }
 
 QRect Scaled(const QRect& rect, qreal factor) {

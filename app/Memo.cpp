@@ -26,8 +26,11 @@ constexpr std::size_t kExactScrollRange = std::size_t{1} << 20;
 // where it wants it.
 constexpr std::size_t kToldText = std::size_t{1} << 20;
 
-// The codes of long lines settled each time the event loop is idle: a millisecond or two.
+// The codes of long lines settled each time the event loop is idle: a millisecond or two. The
+// first time only once the area has been still for a moment, so that a burst of keys or a press
+// and its paint come first.
 constexpr std::size_t kSettledAtOnce = std::size_t{2} << 20;
+constexpr int kSettleDelayMs = 50;
 
 // The codes that words are made of: letters, digits and "_".
 std::bitset<256> WordCodes() {
@@ -443,7 +446,7 @@ void TMemo::paintEvent(QPaintEvent*) {
 
     if (hasFocus() && caretShown_) painter.fillRect(CaretRectAt(caret), colours.text());
     if (dropCaret_) painter.fillRect(CaretRectAt(*dropCaret_), colours.text());
-    if (rows_.Unsettled() && !settleTimer_.isActive()) settleTimer_.start(0, this);
+    if (rows_.Unsettled() && !settleTimer_.isActive()) settleTimer_.start(kSettleDelayMs, this);
 }
 
 // ---- The caret ----
@@ -465,7 +468,11 @@ void TMemo::timerEvent(QTimerEvent* event) {
     } else if (event->timerId() == settleTimer_.timerId()) {
         const std::size_t bottom = rows_.RowEnd(rows_.RowsAway(top_, VisibleRows() - 1));
         const bool inSight = !rows_.SettledAt(bottom);
-        if (!rows_.Settle(kSettledAtOnce)) settleTimer_.stop();
+        if (rows_.Settle(kSettledAtOnce)) {
+            settleTimer_.start(0, this);
+        } else {
+            settleTimer_.stop();
+        }
         // The rows in sight may start elsewhere once they are settled.
         if (inSight) SetTop(rows_.RowStart(top_));
     }
