@@ -95,12 +95,13 @@ void TForm1::ShowConversion(converter::Conversion convert, ResultLines resultLin
 
     converter::ConversionResult result = convert(lines);
     if (!result) return;
-    if (resultLines == ResultLines::Many) {
-        memory::EnsureMemoryFor(
-            memory::SaturatingMultiply(LineBreaksIn(*result), memory::kLineIndexBytes));
+    // A text read back may hold line breaks, each a line for the output area to keep.
+    const std::size_t lineBreaks = resultLines == ResultLines::Many ? LineBreaksIn(*result) : 0;
+    if (lineBreaks > 0) {
+        memory::EnsureMemoryFor(memory::SaturatingMultiply(lineBreaks, memory::kLineIndexBytes));
     }
     if (released == 0) Memo2->Clear();
-    if (resultLines == ResultLines::One) {
+    if (lineBreaks == 0) {
         Memo2->Lines().AddWithoutLineBreaks(std::move(*result));
     } else {
         Memo2->Lines().Add(std::move(*result));
