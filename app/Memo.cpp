@@ -170,8 +170,11 @@ void TMemo::resizeEvent(QResizeEvent* event) {
 void TMemo::TextChanged(const TextDocument::Change& change) noexcept {
     control_->CaretKeys().LeaveRowEnd();
     rows_.Edited(change);
-    // The first row in sight stays where it was in the text, moved with the codes before it.
-    if (top_ >= change.from + change.removed) {
+    // The first row in sight stays where it was in the text, moved with the codes before it;
+    // codes put in where it starts show in it.
+    const bool before =
+        change.removed > 0 ? change.from + change.removed <= top_ : change.from < top_;
+    if (before) {
         top_ = top_ - change.removed + change.inserted;
     } else if (top_ > change.from) {
         top_ = change.from;
