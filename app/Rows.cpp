@@ -197,7 +197,9 @@ std::size_t Rows::MarkBefore(std::size_t line, std::size_t offset) {
 // the line after it.
 std::size_t Rows::FreshMarkBefore(std::size_t line, std::size_t offset, std::size_t settled) {
     const std::size_t lineStart = text_.LineStart(line);
-    const std::size_t fresh = std::max(settled, offset - (offset - lineStart) % kFreshStart);
+    // The end of a line that ends where a fresh start would be shows on the row before it.
+    const std::size_t within = std::min(offset, text_.LineEnd(line) - 1);
+    const std::size_t fresh = std::max(settled, within - (within - lineStart) % kFreshStart);
     const std::size_t end =
         std::min(text_.LineEnd(line), fresh - (fresh - lineStart) % kFreshStart + kFreshStart);
     auto found = std::find_if(freshMarks_.begin(), freshMarks_.end(), [&](const Marks& marks) {

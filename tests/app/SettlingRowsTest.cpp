@@ -51,6 +51,10 @@ void ExpectOneChainAround(Rows& rows, const TextDocument& text, std::size_t offs
     ASSERT_LE(start, offset);
     const std::size_t end = rows.RowEnd(start);
     ASSERT_TRUE(offset < end || end == text.LineEnd(text.LineOf(offset)));
+    // The row before leads here too.
+    if (const auto previous = rows.PreviousRow(start)) {
+        ASSERT_EQ(rows.NextRow(*previous), start);
+    }
     for (std::size_t row = 0; row < count; ++row) {
         const auto next = rows.NextRow(start);
         if (!next) break;
