@@ -12,7 +12,7 @@ namespace {
 
 // Lines shorter than this wrap from their start whenever asked, at no noticeable cost.
 constexpr std::size_t kLongLine = 4096;
-constexpr std::size_t kRowsPerMark = 32;
+constexpr std::size_t kRowsPerMark = 8;
 constexpr std::size_t kLinesMarked = 4;
 constexpr std::size_t kFreshStartsMarked = 8;
 constexpr double kFixedPerPixel = 64;

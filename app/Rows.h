@@ -4,7 +4,7 @@
 //
 // Rows are worked out from a table of advances, one per code, when they are asked for, never for
 // the whole text at once. Finding the row that shows an offset costs the codes from the nearest
-// row start known before it; every 32nd row start of a long line is kept on the way, for a few
+// row start known before it; every 8th row start of a long line is kept on the way, for a few
 // long lines at a time. An edit forgets only the row starts it may have moved.
 //
 // Where a row of a long line starts depends on every row before it, so the rows far into a line
