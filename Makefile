@@ -148,9 +148,10 @@ check-format: deps
 
 # clang-tidy over the sources with their build's compile commands (the fuzz targets with the
 # fuzz build's); the headers are checked where they are included. Clang 14 knows C++23 as c++2b.
-# Files outside both builds (the benchmarks) take the flags of their neighbours.
+# The release build's commands take in the benchmarks too, which reach into the engine.
 TIDY = clang-tidy --quiet -p
 tidy: build $(FUZZ)/.built
+	$(RELEASE_CONFIGURE) -DCONVERTER_BUILD_BENCH=ON
 	mkdir -p build/tidy/release build/tidy/fuzz
 	sed 's/-std=c++23/-std=c++2b/g' $(RELEASE)/compile_commands.json \
 	    > build/tidy/release/compile_commands.json

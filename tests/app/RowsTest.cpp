@@ -90,7 +90,7 @@ TEST(Rows, StartWhereALiteralWrapStartsThem) {
         // Each stretch inserted before the ones after it, so that each is a piece of its own.
         TextDocument document(WordCodes());
         std::vector<std::size_t> cuts{0, text.size()};
-        for (int cut = random() % 4; cut > 0; --cut)
+        for (auto cut = random() % 4; cut > 0; --cut)
             cuts.push_back(random() % (text.size() + 1));
         std::sort(cuts.begin(), cuts.end());
         for (std::size_t i = cuts.size() - 1; i > 0; --i)
