@@ -347,22 +347,13 @@ void TextDocument::Replace(std::size_t from, std::size_t to, converter::Text cod
                 auto fresh = std::make_shared<std::string>();
                 fresh->reserve(kTypedBuffer);
                 typed_ = std::move(fresh);
-            } else if (typed_->capacity() < kTypedBuffer) {
-                typed_->reserve(kTypedBuffer);
             }
             inserted.push_back({typed_, typed_->size(), length});
             // Codes past the end of what pieces use change nothing if the edit fails.
             typed_->append(codes);
         }
     }
-    // Only the Append of a press joins the group that its Clear opened.
-    const OpenGroup group = std::exchange(openGroup_, OpenGroup::None);
-    try {
-        Apply(from, to, std::move(inserted), kind, from + length);
-    } catch (...) {
-        openGroup_ = group;
-        throw;
-    }
+    Apply(from, to, std::move(inserted), kind, from + length);
 }
 
 void TextDocument::ReplaceWith(std::size_t from, std::size_t to, std::vector<Piece> pieces) {
@@ -404,13 +395,15 @@ void TextDocument::Append(converter::Text codes, bool holdsNoLineBreak) {
         inserted.push_back({std::move(buffer), 0, length});
     }
     const std::size_t end = size_;
-    Apply(end, end, std::move(inserted), EditKind::Other, end == 0 ? 0 : end + length);
+    Apply(end, end, std::move(inserted), EditKind::Other, end == 0 ? 0 : end + length, true);
 }
 
 void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted,
-                         EditKind kind, std::size_t caret) {
+                         EditKind kind, std::size_t caret, bool closesOpenGroup) {
     const std::size_t length = LengthOf(inserted);
-    const OpenGroup group = std::exchange(openGroup_, OpenGroup::None);
+    // Any change closes the group a Clear opened; only an Append joins it.
+    const OpenGroup opened = std::exchange(openGroup_, OpenGroup::None);
+    const OpenGroup group = closesOpenGroup ? opened : OpenGroup::None;
 
     // Everything that can fail comes first, so that a failure leaves all as it was.
     try {
@@ -500,7 +493,7 @@ void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> in
         }
         history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(forgotten));
     } catch (...) {
-        openGroup_ = group;
+        openGroup_ = opened;
         throw;
     }
 }

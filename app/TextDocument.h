@@ -161,8 +161,9 @@ private:
     static std::size_t LengthOf(const std::vector<Piece>& pieces);
 
     // The one path of every edit: prepares all it needs, swaps, records, tells the observer.
+    // The Append that `closesOpenGroup` joins the step of the Clear before it.
     void Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted, EditKind kind,
-               std::size_t caret);
+               std::size_t caret, bool closesOpenGroup = false);
     // Undoes an applied step or redoes an undone one, which are the same swap.
     void SwapStep(Step& step);
     void Tell(const Change& change) const noexcept;

@@ -294,6 +294,15 @@ TEST(DocumentUndo, TakesBackAWordOfTypingARunOfBackspaceOrDeleteOrAPressAtATime)
              Type(d, "x");
          },
          {"x", "", "hello", ""}},
+        {"the other area's codes put in after a Clear",
+         [](TextDocument& d) {
+             d.Replace(0, 0, "hello");
+             d.Clear();
+             TextDocument other(WordCodes());
+             other.Replace(0, 0, "x");
+             d.ReplaceWith(0, 0, other.Pieces(0, 1));
+         },
+         {"x", "", "hello", ""}},
         {"typing after a press",
          [](TextDocument& d) {
              Press(d, "ab");
