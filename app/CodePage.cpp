@@ -1,6 +1,7 @@
 #include "CodePage.h"
 
 #include <array>
+#include <cstring>
 
 namespace codepage {
 
@@ -103,6 +104,21 @@ std::optional<converter::Text> AsciiToCodes(std::string_view bytes) {
         return static_cast<std::size_t>(out - begin);
     });
     return codes;
+}
+
+// A big text usually holds no line break at all: memchr looks for them many codes a step.
+std::size_t LineBreaksIn(std::string_view bytes) {
+    std::size_t lineBreaks = 0;
+    const char* const end = bytes.data() + bytes.size();
+    for (const char lineBreak : {'\r', '\n'}) {
+        for (const char* at = bytes.data();; ++at) {
+            at = static_cast<const char*>(
+                std::memchr(at, lineBreak, static_cast<std::size_t>(end - at)));
+            if (!at) break;
+            ++lineBreaks;
+        }
+    }
+    return lineBreaks;
 }
 
 QString FromCodes(std::string_view codes) {

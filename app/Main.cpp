@@ -3,9 +3,9 @@
 #include <QFontMetrics>
 #include <QScreen>
 #include <algorithm>
-#include <cstring>
 
 #include "Application.h"
+#include "CodePage.h"
 #include "Memory.h"
 
 TForm1* Form1 = nullptr;
@@ -20,22 +20,6 @@ constexpr QPoint kPlace(166, 143);
 constexpr qreal kFormDpi = 96;
 constexpr int kFormFontPixels = 11;
 constexpr qreal kFormZeroHeight = 13;
-
-// The CRs and LFs of a text read back, which usually holds none: memchr looks for them many
-// codes a step.
-std::size_t LineBreaksIn(std::string_view text) {
-    std::size_t lineBreaks = 0;
-    for (const char lineBreak : {'\r', '\n'}) {
-        const char* const end = text.data() + text.size();
-        for (const char* at = text.data();; ++at) {
-            at = static_cast<const char*>(
-                std::memchr(at, lineBreak, static_cast<std::size_t>(end - at)));
-            if (!at) break;
-            ++lineBreaks;
-        }
-    }
-    return lineBreaks;
-}
 
 QRect Scaled(const QRect& rect, qreal factor) {
     return {qRound(rect.x() * factor), qRound(rect.y() * factor), qRound(rect.width() * factor),
@@ -96,10 +80,9 @@ void TForm1::ShowConversion(converter::Conversion convert, ResultLines resultLin
     converter::ConversionResult result = convert(lines);
     if (!result) return;
     // A text read back may hold line breaks, each a line for the output area to keep.
-    const std::size_t lineBreaks = resultLines == ResultLines::Many ? LineBreaksIn(*result) : 0;
-    if (lineBreaks > 0) {
-        memory::EnsureMemoryFor(memory::SaturatingMultiply(lineBreaks, memory::kLineIndexBytes));
-    }
+    const std::size_t lineBreaks =
+        resultLines == ResultLines::Many ? codepage::LineBreaksIn(*result) : 0;
+    if (lineBreaks > 0) memory::EnsureMemoryForText(0, lineBreaks);
     if (released == 0) Memo2->Clear();
     if (lineBreaks == 0) {
         Memo2->Lines().AddWithoutLineBreaks(std::move(*result));

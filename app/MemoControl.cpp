@@ -55,19 +55,6 @@ QString MenuText(const char* text) {
     return QCoreApplication::translate("QWidgetTextControl", text);
 }
 
-std::size_t LineBreaksIn(std::string_view bytes) {
-    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n') +
-                                    std::count(bytes.begin(), bytes.end(), '\r'));
-}
-
-// A text of `codes` codes and `lineBreaks` line breaks, and the lines the area then keeps,
-// are asked for before they are made, so that a paste too big for the memory the system can
-// still give is refused at once rather than ended by the kernel half way.
-void EnsureMemoryForCodes(std::size_t codes, std::size_t lineBreaks) {
-    memory::EnsureMemoryFor(memory::SaturatingAdd(
-        codes, memory::SaturatingMultiply(lineBreaks, memory::kLineIndexBytes)));
-}
-
 // Only text is text: a list of files, though it also offers their names as text (and Qt reads
 // a list of links as text where there is none), inserts nothing. A link is its text.
 bool HoldsText(const QMimeData* data) {
@@ -366,7 +353,9 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
     if (fromAnotherProgram) {
         const QByteArray bytes = data->data(kPlainText);
         const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        EnsureMemoryForCodes(view.size(), LineBreaksIn(view));
+        // A paste too big for the memory the system can still give is refused at once, rather
+        // than ended by the kernel half way.
+        memory::EnsureMemoryForText(view.size(), codepage::LineBreaksIn(view));
         std::optional<converter::Text> codes = codepage::AsciiToCodes(view);
         if (codes) {
             if (!codes->empty()) document.Replace(from, to, std::move(*codes));
@@ -375,7 +364,7 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
     }
     const QString characters = data->text();
     if (characters.isEmpty()) return;
-    EnsureMemoryForCodes(
+    memory::EnsureMemoryForText(
         static_cast<std::size_t>(characters.size()),
         static_cast<std::size_t>(characters.count(u'\n') + characters.count(u'\r')));
     document.Replace(from, to, codepage::ToCodes(characters));

@@ -239,6 +239,10 @@ void EnsureMemoryFor(std::size_t bytes) {
     if (!Fits(bytes)) throw std::bad_alloc();
 }
 
+void EnsureMemoryForText(std::size_t codes, std::size_t lineBreaks) {
+    EnsureMemoryFor(SaturatingAdd(codes, SaturatingMultiply(lineBreaks, kLineIndexBytes)));
+}
+
 std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
     return a > kNoLimit - b ? kNoLimit : a + b;
 }

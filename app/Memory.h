@@ -56,6 +56,10 @@ bool Fits(std::size_t bytes);
 // allocation; takes nothing either way.
 void EnsureMemoryFor(std::size_t bytes);
 
+// The same for a text of `codes` codes and `lineBreaks` line breaks as a text area keeps it: the
+// codes and a line start for each line.
+void EnsureMemoryForText(std::size_t codes, std::size_t lineBreaks);
+
 // a + b, and a * b, or the largest size where that does not fit: the sizes of texts that cannot
 // exist still compare as too big.
 std::size_t SaturatingAdd(std::size_t a, std::size_t b);
