@@ -22,6 +22,12 @@ constexpr std::size_t kBlock = 16;
 constexpr std::size_t kFirstSettled = std::size_t{4} << 20;
 constexpr std::size_t kFreshStart = std::size_t{1} << 20;
 
+// The last fresh row start at or before `offset` in a line that starts at `lineStart`, if the
+// line is not settled there.
+std::size_t FreshStartAtOrBefore(std::size_t lineStart, std::size_t offset) {
+    return offset - (offset - lineStart) % kFreshStart;
+}
+
 }  // namespace
 
 void Rows::SetMetrics(const Metrics& metrics) {
@@ -116,9 +122,7 @@ std::size_t Rows::RowEnd(std::size_t start) const {
     const std::size_t settled = SettledEnd(line);
     if (end <= settled) return end;
     if (start < settled) return settled;
-    const std::size_t lineStart = text_.LineStart(line);
-    const std::size_t freshStart = start - (start - lineStart) % kFreshStart + kFreshStart;
-    return std::min(end, freshStart);
+    return std::min(end, FreshStartAtOrBefore(text_.LineStart(line), start) + kFreshStart);
 }
 
 bool Rows::Unsettled() const {
@@ -199,9 +203,9 @@ std::size_t Rows::FreshMarkBefore(std::size_t line, std::size_t offset, std::siz
     const std::size_t lineStart = text_.LineStart(line);
     // The end of a line that ends where a fresh start would be shows on the row before it.
     const std::size_t within = std::min(offset, text_.LineEnd(line) - 1);
-    const std::size_t fresh = std::max(settled, within - (within - lineStart) % kFreshStart);
+    const std::size_t fresh = std::max(settled, FreshStartAtOrBefore(lineStart, within));
     const std::size_t end =
-        std::min(text_.LineEnd(line), fresh - (fresh - lineStart) % kFreshStart + kFreshStart);
+        std::min(text_.LineEnd(line), FreshStartAtOrBefore(lineStart, fresh) + kFreshStart);
     auto found = std::find_if(freshMarks_.begin(), freshMarks_.end(), [&](const Marks& marks) {
         return marks.line == line && marks.starts.front() == fresh;
     });
@@ -285,19 +289,24 @@ std::size_t Rows::OffsetInRow(std::size_t rowStart, double x) const {
 }
 
 // A row start depends on the codes up to the one that did not fit on the row before it, which
-// lies inside the row it starts. So the marks before the last mark at or before the change,
-// being at least a row earlier, stand; the rest of that line's marks go. Marks of later lines
-// move with them. Nothing here allocates, so that a change cannot fail after the text changed.
+// lies inside the row it starts. So the marks before the last mark at or before a change, being
+// at least a row earlier, stand; the rest go, but for the first, where the rows begin.
+void Rows::ForgetMarksFrom(Marks& marks, std::size_t offset) noexcept {
+    auto stale = std::upper_bound(marks.starts.begin(), marks.starts.end(), offset);
+    if (stale - marks.starts.begin() > 1) --stale;
+    marks.starts.erase(std::max(stale, marks.starts.begin() + 1), marks.starts.end());
+    marks.complete = false;
+}
+
+// The marks of the changed line are forgotten from the change on; those of later lines move
+// with them. Nothing here allocates, so that a change cannot fail after the text changed.
 void Rows::Edited(const TextDocument::Change& change) noexcept {
     const std::size_t line = text_.LineOf(change.from);
     const std::size_t settledBefore = SettledEnd(line);
     std::erase_if(marks_, [&](Marks& marks) {
         if (marks.line < line) return false;
         if (marks.line == line) {
-            auto stale = std::upper_bound(marks.starts.begin(), marks.starts.end(), change.from);
-            if (stale - marks.starts.begin() > 1) --stale;
-            marks.starts.erase(std::max(stale, marks.starts.begin() + 1), marks.starts.end());
-            marks.complete = false;
+            ForgetMarksFrom(marks, change.from);
             // The settled part moves with the codes after the change, but reaches no further
             // past it than rows are quick to find from the marks kept before it.
             if (change.from <= marks.settled) {
@@ -323,11 +332,7 @@ void Rows::Edited(const TextDocument::Change& change) noexcept {
     std::erase_if(freshMarks_, [&](Marks& marks) {
         if (marks.line != line) return marks.line > line;
         if (settledMoved || marks.starts.front() > change.from) return true;
-        marks.starts.erase(
-            std::upper_bound(marks.starts.begin() + 1, marks.starts.end(), change.from),
-            marks.starts.end());
-        if (marks.starts.size() > 1) marks.starts.pop_back();
-        marks.complete = false;
+        ForgetMarksFrom(marks, change.from);
         return false;
     });
 }

@@ -95,6 +95,8 @@ private:
     Marks& MarksOf(std::size_t line);
     // The same past the settled part, where the rows of each megabyte keep marks of their own.
     std::size_t FreshMarkBefore(std::size_t line, std::size_t offset, std::size_t settled);
+    // Drops the marks that a change at `offset` may have moved.
+    static void ForgetMarksFrom(Marks& marks, std::size_t offset) noexcept;
     // Walks `marks` on, a mark every kRowsPerMark rows, until they pass `offset` or reach `end`.
     void ExtendMarks(Marks& marks, std::size_t offset, std::size_t end) const;
     // Adds the sixteen `codes` from `offset` on to a row that reaches `x`, if they fit on it.
