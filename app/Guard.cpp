@@ -15,7 +15,9 @@ std::atomic<Reporter> reporter = WriteOnStandardError;
 
 }  // namespace
 
-void SetReporter(Reporter report) noexcept { reporter = report ? report : WriteOnStandardError; }
+Reporter SetReporter(Reporter report) noexcept {
+    return reporter.exchange(report ? report : WriteOnStandardError);
+}
 
 void Report(const std::exception& error, When when) noexcept { reporter.load()(error, when); }
 

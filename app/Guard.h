@@ -28,8 +28,8 @@ enum class When { Now, Later };
 
 using Reporter = void (*)(const std::exception& error, When when) noexcept;
 
-// Makes `reporter` the report of every error the guard catches.
-void SetReporter(Reporter reporter) noexcept;
+// Makes `reporter` the report of every error the guard catches, and gives the one before.
+Reporter SetReporter(Reporter reporter) noexcept;
 
 // Reports `error` through the installed report.
 void Report(const std::exception& error, When when = When::Now) noexcept;
