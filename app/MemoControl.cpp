@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <algorithm>
+#include <new>
 
 #include "CodePage.h"
 #include "Guard.h"
@@ -362,6 +363,9 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
     // a string of characters made of them first.
     if (fromAnotherProgram) {
         const QByteArray bytes = data->data(kPlainText);
+        // Where Qt's transfer could not take the text (too big for it, or for the memory left)
+        // it gives no bytes at all, not even an empty text: refused as a text too big is.
+        if (bytes.isNull()) throw std::bad_alloc();
         const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         // A paste too big for the memory the system can still give is refused at once, rather
         // than ended by the kernel half way.
