@@ -358,7 +358,7 @@ private slots:
         QTest::mouseDClick(input_->viewport(), Qt::LeftButton, {}, PointOf(input_, 8));
         QCOMPARE(input_->SelectedText(), u"world"_s);
         QTest::mouseClick(input_->viewport(), Qt::LeftButton, {}, PointOf(input_, 8));
-        QCOMPARE(input_->SelectedText(), u"Hello world"_s);
+        QCOMPARE(input_->SelectedText(), u"Hello world\n"_s);
 
         QTest::mouseClick(input_->viewport(), Qt::LeftButton, {}, PointOf(input_, 14));
         QTest::mouseClick(input_->viewport(), Qt::LeftButton, Qt::ShiftModifier,
