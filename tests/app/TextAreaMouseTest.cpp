@@ -4,6 +4,62 @@
 
 #include "TextAreaFixture.h"
 
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <functional>
+
+namespace {
+
+// One step of a gesture, at a fraction `into` the way across the character at `offset`.
+struct MouseStep {
+    enum Kind { Press, Move, Release, Click, DoubleClick } kind;
+    int offset;
+    double into = 0.5;
+    Qt::KeyboardModifiers modifiers = {};
+};
+
+// An area the same gestures are made on: ours, or Qt's own editor beside it.
+struct Gestured {
+    QWidget* viewport;
+    // Where the character at `offset` shows: its left edge and the next character's.
+    std::function<std::pair<QRect, QRect>(int offset)> edges;
+    std::function<std::pair<int, int>()> selection;  // anchor and caret
+};
+
+QPoint PointInto(const Gestured& area, const MouseStep& step) {
+    auto [here, next] = area.edges(step.offset);
+    const int right = next.y() == here.y() ? next.x() : here.x() + 8;
+    return {here.x() + int(step.into * (right - here.x())), here.center().y()};
+}
+
+std::pair<int, int> Make(const Gestured& area, const std::vector<MouseStep>& steps) {
+    for (const MouseStep& step : steps) {
+        const QPoint at = PointInto(area, step);
+        switch (step.kind) {
+            case MouseStep::Press:
+                QTest::mousePress(area.viewport, Qt::LeftButton, step.modifiers, at);
+                break;
+            case MouseStep::Move:
+                QTest::mouseMove(area.viewport, at);
+                break;
+            case MouseStep::Release:
+                QTest::mouseRelease(area.viewport, Qt::LeftButton, step.modifiers, at);
+                break;
+            case MouseStep::Click:
+                QTest::mouseClick(area.viewport, Qt::LeftButton, step.modifiers, at);
+                break;
+            case MouseStep::DoubleClick:
+                QTest::mouseDClick(area.viewport, Qt::LeftButton, step.modifiers, at);
+                break;
+        }
+    }
+    return area.selection();
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<MouseStep>)
+
 class TextAreaMouseTest : public WindowFixture {
     Q_OBJECT
 
@@ -193,6 +249,127 @@ private slots:
             QCOMPARE(input_->CaretPosition(), input_->OffsetAt(away));
         }
         QCOMPARE(input_->Size(), static_cast<std::size_t>(selected) + 10);
+    }
+
+    // Each gesture leaves the selection where Qt's own editor, beside the area with the same
+    // text and font, leaves it; the offsets are those a review measured there. After a double
+    // click a drag and a Shift+click go by whole words, to the nearer edge of the word under the
+    // pointer and not past a blank; after a triple click by whole lines with their line breaks.
+    void mouseGesturesSelectAsQtsEditorDoes_data() {
+        QTest::addColumn<std::vector<MouseStep>>("steps");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("caret");
+        using enum MouseStep::Kind;
+        const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+        // "alpha beta gamma delta" [22] "second line words here" [45] "third line"
+        QTest::newRow("a drag after a double click")
+            << std::vector<MouseStep>{{DoubleClick, 7}, {Move, 32, 0.75}, {Release, 32, 0.75}} << 6
+            << 34;
+        QTest::newRow("a drag after a double click, back into the word")
+            << std::vector<MouseStep>{{DoubleClick, 7}, {Move, 32, 0.75}, {Move, 8}, {Release, 8}}
+            << 6 << 10;
+        QTest::newRow("a drag after a double click, leftwards")
+            << std::vector<MouseStep>{{DoubleClick, 13}, {Move, 2, 0.25}, {Release, 2, 0.25}} << 16
+            << 0;
+        QTest::newRow("a drag after a double click, to the nearer edge")
+            << std::vector<MouseStep>{{DoubleClick, 7}, {Move, 12, 0.25}, {Release, 12, 0.25}} << 6
+            << 11;
+        QTest::newRow("a drag after a double click, over a blank")
+            << std::vector<MouseStep>{{DoubleClick, 7}, {Move, 14}, {Move, 16}, {Release, 16}} << 6
+            << 16;
+        QTest::newRow("a triple click")
+            << std::vector<MouseStep>{{DoubleClick, 25}, {Release, 25}, {Click, 25}} << 23 << 46;
+        QTest::newRow("a drag after a triple click") << std::vector<MouseStep>{{DoubleClick, 3},
+                                                                               {Release, 3},
+                                                                               {Press, 3},
+                                                                               {Move, 27},
+                                                                               {Release, 27}}
+                                                     << 0 << 46;
+        QTest::newRow("a drag after a triple click, to the last line")
+            << std::vector<MouseStep>{{DoubleClick, 25},
+                                      {Release, 25},
+                                      {Press, 25},
+                                      {Move, 48},
+                                      {Release, 48}}
+            << 23 << 56;
+        QTest::newRow("a drag after a triple click, upwards")
+            << std::vector<MouseStep>{{DoubleClick, 48},
+                                      {Release, 48},
+                                      {Press, 48},
+                                      {Move, 25},
+                                      {Release, 25}}
+            << 56 << 23;
+        QTest::newRow("Shift+click after a double click")
+            << std::vector<MouseStep>{{DoubleClick, 7}, {Release, 7}, {Click, 32, 0.75, shift}} << 6
+            << 34;
+        QTest::newRow("Shift+click after a triple click")
+            << std::vector<MouseStep>{{DoubleClick, 25},
+                                      {Release, 25},
+                                      {Click, 25},
+                                      {Click, 3, 0.5, shift}}
+            << 46 << 0;
+        QTest::newRow("Shift+click after a click that ends selecting by words")
+            << std::vector<MouseStep>{{DoubleClick, 7},
+                                      {Release, 7},
+                                      {Click, 37, 0.25},
+                                      {Click, 43, 0.25, shift}}
+            << 37 << 43;
+    }
+    void mouseGesturesSelectAsQtsEditorDoes() {
+        QFETCH(std::vector<MouseStep>, steps);
+        QFETCH(int, anchor);
+        QFETCH(int, caret);
+        const QString text = u"alpha beta gamma delta\nsecond line words here\nthird line"_s;
+        Paste(input_, text);
+        input_->Select(0, 0);
+        const Gestured ours{
+            input_->viewport(),
+            [&](int offset) {
+                return std::pair(input_->CaretRectAt(std::size_t(offset)),
+                                 input_->CaretRectAt(std::size_t(offset) + 1));
+            },
+            [&] { return std::pair(int(input_->AnchorPosition()), int(input_->CaretPosition())); }};
+        QCOMPARE(Make(ours, steps), std::pair(anchor, caret));
+
+        QPlainTextEdit qts;
+        qts.setFont(input_->font());
+        qts.resize(600, 200);
+        qts.setPlainText(text);
+        qts.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&qts));
+        const Gestured beside{
+            qts.viewport(),
+            [&](int offset) {
+                QTextCursor cursor(qts.document());
+                cursor.setPosition(offset);
+                const QRect here = qts.cursorRect(cursor);
+                cursor.setPosition(offset + 1);
+                return std::pair(here, qts.cursorRect(cursor));
+            },
+            [&] { return std::pair(qts.textCursor().anchor(), qts.textCursor().position()); }};
+        QCOMPARE(Make(beside, steps), std::pair(anchor, caret));
+    }
+
+    // A press inside a selection may start a drag of it; one at its end, where a click puts the
+    // caret after it, starts a selection there instead.
+    void aPressDragsOnlyFromInsideTheSelection_data() {
+        QTest::addColumn<int>("pressAt");
+        QTest::addColumn<bool>("drags");
+        QTest::newRow("at its start") << 6 << true;
+        QTest::newRow("inside") << 8 << true;
+        QTest::newRow("at its end") << 10 << false;
+        QTest::newRow("after it") << 12 << false;
+    }
+    void aPressDragsOnlyFromInsideTheSelection() {
+        QFETCH(int, pressAt);
+        QFETCH(bool, drags);
+        Type(input_, {u"alpha beta gamma"_s});
+        input_->Select(6, 10);
+        const QPoint press = PointAt(input_, std::size_t(pressAt)) + QPoint(1, 0);
+        QCOMPARE(input_->OffsetAt(press), std::size_t(pressAt));
+        QWidget* viewport = input_->viewport();
+        QCOMPARE(Drag(viewport, press, viewport, std::nullopt), drags);
+        if (!drags) QCOMPARE(input_->AnchorPosition(), std::size_t(pressAt));
     }
 };
 
