@@ -11,6 +11,42 @@ private slots:
     void init() { ShowNewWindow(); }
     void cleanup() { window_.reset(); }
 
+    // Down keeps the caret's place across a short line; any edit in between, however it comes,
+    // makes the next Down start again from where the caret then is.
+    void anEditMakesUpAndDownStartAfresh_data() {
+        QTest::addColumn<Action>("edit");
+        QTest::newRow("typing") << +[](TMemo* memo) { Type(memo, {u"Q"_s}); };
+        QTest::newRow("undo") << +[](TMemo* memo) { Key(memo, Qt::Key_Z, Qt::ControlModifier); };
+        QTest::newRow("redo") << +[](TMemo* memo) {
+            Key(memo, Qt::Key_Z, Qt::ControlModifier);
+            Key(memo, Qt::Key_Y, Qt::ControlModifier);
+        };
+        QTest::newRow("ctrl+backspace")
+            << +[](TMemo* memo) { Key(memo, Qt::Key_Backspace, Qt::ControlModifier); };
+        QTest::newRow("ctrl+delete")
+            << +[](TMemo* memo) { Key(memo, Qt::Key_Delete, Qt::ControlModifier); };
+        QTest::newRow("an accessible edit") << +[](TMemo* memo) {
+            QAccessible::queryAccessibleInterface(memo)->editableTextInterface()->insertText(
+                0, u"Q"_s);
+        };
+    }
+    void anEditMakesUpAndDownStartAfresh() {
+        QFETCH(Action, edit);
+        Type(input_, {u"abcdefghijkl"_s, u"xy"_s, u"abcdefghijkl"_s, u"abcdefghijkl"_s});
+        // Typing for undo and redo to take back, then Down from column 10 onto the short line.
+        input_->Select(15, 15);
+        Type(input_, {u"z"_s});
+        input_->Select(10, 10);
+        Key(input_, Qt::Key_Down);
+        QCOMPARE(input_->CaretPosition(), std::size_t(16));
+        edit(input_);
+        const int x = input_->CaretRectAt(input_->CaretPosition()).x();
+        Key(input_, Qt::Key_Down);
+        const int below = input_->CaretRectAt(input_->CaretPosition()).x();
+        QVERIFY2(std::abs(below - x) < QFontMetrics(input_->font()).horizontalAdvance(u'm'),
+                 qPrintable(u"from x %1 down to x %2"_s.arg(x).arg(below)));
+    }
+
     // Left and Right with a selection leave it at its edge, as every editor does.
     void leftAndRightStopAtTheSelectionsEdge() {
         Type(input_, {u"abcdefgh"_s});

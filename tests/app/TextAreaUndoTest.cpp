@@ -33,6 +33,19 @@ private slots:
         QCOMPARE(input_->PlainText(), u"one two"_s);
     }
 
+    // A code typed over a selection starts a run of typing that the codes after it join, up to
+    // the next word, as in Qt's own editor.
+    void typingOverASelectionIsOneStepWithTheTypingAfterIt() {
+        Type(input_, {u"alpha beta gamma"_s});
+        input_->Select(6, 11);
+        Type(input_, {u"WXYZ more"_s});
+        QCOMPARE(input_->PlainText(), u"alpha WXYZ moregamma"_s);
+        for (const QString& before : {u"alpha WXYZ gamma"_s, u"alpha beta gamma"_s}) {
+            Key(input_, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(input_->PlainText(), before);
+        }
+    }
+
     // A paste over all of an area's text takes the pasted codes as they are; undo gives the
     // replaced text back and redo the pasted one.
     void aPasteOverEverythingIsUndoneAsOneStep() {
