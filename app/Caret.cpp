@@ -13,8 +13,15 @@ void Caret::Move(Motion motion, bool select, std::ptrdiff_t pageRows) {
     const std::size_t target = Target(motion, select, pageRows);
     const bool atRowEnd = motion == Motion::RowEnd && target == rows_.RowEnd(row) &&
                           target < document_.LineEnd(document_.LineOf(row));
+    moving_ = true;
     document_.Select(select ? document_.Anchor() : target, target);
+    moving_ = false;
     shownAtRowEnd_ = atRowEnd;
+}
+
+void Caret::Changed() noexcept {
+    if (!moving_) wantedX_ = -1;
+    shownAtRowEnd_ = false;
 }
 
 std::size_t Caret::Target(Motion motion, bool select, std::ptrdiff_t pageRows) {

@@ -36,12 +36,12 @@ public:
 
     // Moves the caret by `motion`, a page being `pageRows` rows; `select` keeps the anchor.
     void Move(Motion motion, bool select, std::ptrdiff_t pageRows);
-    // To be called when anything else moves the caret.
-    void Forget() { wantedX_ = -1; }
     // Whether the caret shows at the end of the row before the one its offset starts.
     bool ShownAtRowEnd() const { return shownAtRowEnd_; }
-    // To be called whenever the caret or the text changed.
-    void LeaveRowEnd() { shownAtRowEnd_ = false; }
+    // To be called by the document's observer whenever the text, the caret or the anchor
+    // changed: but for a move of Up and Down themselves, they start again from where the caret
+    // then is.
+    void Changed() noexcept;
     // The start of the row the caret shows in.
     std::size_t CaretRow();
 
@@ -53,6 +53,7 @@ private:
     Rows& rows_;
     double wantedX_ = -1;  // where Up and Down keep the caret, once it has been moved so
     bool shownAtRowEnd_ = false;
+    bool moving_ = false;  // the selection changes by Move
 };
 
 #endif  // CONVERTER_CARET_H

@@ -156,7 +156,7 @@ void TMemo::resizeEvent(QResizeEvent* event) {
 // ---- Following the document ----
 
 void TMemo::TextChanged(const TextDocument::Change& change) noexcept {
-    control_->CaretKeys().LeaveRowEnd();
+    control_->TextChanged();
     rows_.Edited(change);
     // The first row in sight stays where it was in the text, moved with the codes before it;
     // codes put in where it starts show in it.
@@ -180,7 +180,7 @@ void TMemo::TextChanged(const TextDocument::Change& change) noexcept {
 }
 
 void TMemo::SelectionChanged() noexcept {
-    control_->CaretKeys().LeaveRowEnd();
+    control_->CaretKeys().Changed();
     try {
         RestartBlinking();
         EnsureCaretVisible();
@@ -536,10 +536,7 @@ QString TMemo::SelectedText() const {
     return Text(document_.SelectionStart(), document_.SelectionEnd());
 }
 
-void TMemo::Select(std::size_t anchor, std::size_t caret) {
-    control_->ForgetColumn();
-    document_.Select(anchor, caret);
-}
+void TMemo::Select(std::size_t anchor, std::size_t caret) { document_.Select(anchor, caret); }
 
 void TMemo::InsertText(QStringView characters) { control_->InsertText(characters); }
 

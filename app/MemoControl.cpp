@@ -20,7 +20,10 @@ namespace {
 // Bigger drags are refused: the X server takes no single transfer of many megabytes.
 constexpr std::size_t kLargestDrag = std::size_t{1} << 20;
 
-constexpr int kDragScrollInterval = 50;
+// A selection dragged past the viewport's edge scrolls a row every kDragScrollPace milliseconds
+// over the square of the pixels it is out, counting at least kSlowestOut.
+constexpr int kDragScrollPace = 4900;
+constexpr int kSlowestOut = 7;
 
 const QString kPlainText = QStringLiteral("text/plain");
 
@@ -192,21 +195,19 @@ void MemoControl::Move(Motion motion, bool select) {
 void MemoControl::InsertText(QStringView characters) {
     TextDocument& document = Document();
     converter::Text codes = codepage::ToCodes(characters);
-    const bool typing = !document.HasSelection() && codes.size() == 1;
-    caret_.Forget();
+    // A code typed over a selection starts a run of typing, which the codes after it join.
+    const bool typing = codes.size() == 1;
     document.Replace(document.SelectionStart(), document.SelectionEnd(), std::move(codes),
                      typing ? TextDocument::EditKind::Typing : TextDocument::EditKind::Other);
 }
 
 void MemoControl::BreakLine() {
-    caret_.Forget();
     Document().Replace(Document().SelectionStart(), Document().SelectionEnd(),
                        converter::Text(1, converter::CR));
 }
 
 void MemoControl::Backspace() {
     TextDocument& document = Document();
-    caret_.Forget();
     if (document.HasSelection()) return DeleteSelection();
     const std::size_t caret = document.Caret();
     if (caret > 0) document.Replace(caret - 1, caret, {}, TextDocument::EditKind::Backspace);
@@ -214,7 +215,6 @@ void MemoControl::Backspace() {
 
 void MemoControl::DeleteForward() {
     TextDocument& document = Document();
-    caret_.Forget();
     if (document.HasSelection()) return DeleteSelection();
     const std::size_t caret = document.Caret();
     if (caret < document.Size()) {
@@ -224,7 +224,6 @@ void MemoControl::DeleteForward() {
 
 void MemoControl::DeleteSelection() {
     TextDocument& document = Document();
-    caret_.Forget();
     if (document.HasSelection())
         document.Replace(document.SelectionStart(), document.SelectionEnd(), {});
 }
@@ -241,18 +240,17 @@ void MemoControl::DeleteWordForward() {
     document.Replace(document.Caret(), document.NextWordStart(document.Caret()), {});
 }
 
-void MemoControl::Undo() {
-    caret_.Forget();
-    Document().Undo();
-}
+void MemoControl::Undo() { Document().Undo(); }
 
-void MemoControl::Redo() {
-    caret_.Forget();
-    Document().Redo();
+void MemoControl::Redo() { Document().Redo(); }
+
+void MemoControl::TextChanged() noexcept {
+    caret_.Changed();
+    // The word or the line a click selected may have moved.
+    unit_ = Unit::Code;
 }
 
 void MemoControl::SelectAll() {
-    caret_.Forget();
     Document().Select(0, Document().Size());
     OfferPrimarySelection();
 }
@@ -271,7 +269,6 @@ void MemoControl::InputMethod(QInputMethodEvent* event) {
             to = std::min(from + static_cast<std::size_t>(event->replacementLength()),
                           document.Size());
         }
-        caret_.Forget();
         document.Replace(from, to, codepage::ToCodes(event->commitString()));
     }
     // The caret stands where the input method says inside its composing text, at its end
@@ -354,7 +351,6 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
     TextDocument& document = Document();
     const std::size_t from = at.value_or(document.SelectionStart());
     const std::size_t to = at ? *at : document.SelectionEnd();
-    caret_.Forget();
     // An area's own codes come over as they are, without a trip through characters.
     if (const auto* codes = dynamic_cast<const CodesMimeData*>(data)) {
         return document.ReplaceWith(from, to, codes->Pieces());
@@ -388,7 +384,8 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
 
 bool MemoControl::MousePress(QMouseEvent* event) {
     TextDocument& document = Document();
-    const std::size_t at = memo_.OffsetAt(event->position().toPoint());
+    const QPoint point = event->position().toPoint();
+    const std::size_t at = memo_.OffsetAt(point);
     if (event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
         // The primary selection goes where the click is, and never over the area's own
         // selection.
@@ -396,22 +393,21 @@ bool MemoControl::MousePress(QMouseEvent* event) {
         return true;
     }
     if (event->button() != Qt::LeftButton) return false;
-    pressPoint_ = event->position().toPoint();
-    caret_.Forget();
+    pressPoint_ = point;
     if (tripleClickTimer_.isActive() &&
-        (pressPoint_ - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+        (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
         tripleClickTimer_.stop();
-        const std::size_t line = document.LineOf(at);
-        document.Select(document.LineStart(line), document.LineEnd(line));
-        OfferPrimarySelection();
+        SelectLineOnTripleClick(at);
         return true;
     }
-    mayDrag_ = document.HasSelection() && at >= document.SelectionStart() &&
-               at < document.SelectionEnd() && !event->modifiers().testFlag(Qt::ShiftModifier);
+    const bool extend = event->modifiers().testFlag(Qt::ShiftModifier);
+    mayDrag_ = !extend && document.HasSelection() && at >= document.SelectionStart() &&
+               at < document.SelectionEnd();
     if (mayDrag_) return true;
     selectingByMouse_ = true;
-    const bool extend = event->modifiers().testFlag(Qt::ShiftModifier);
-    document.Select(extend ? document.Anchor() : at, at);
+    if (extend) return ExtendTo(at, point);
+    unit_ = Unit::Code;
+    document.Select(at, at);
     return true;
 }
 
@@ -428,14 +424,15 @@ void MemoControl::MouseMove(QMouseEvent* event) {
         }
         // Too big to drag: the press starts a selection instead.
         selectingByMouse_ = true;
+        unit_ = Unit::Code;
         document.Select(memo_.OffsetAt(pressPoint_), memo_.OffsetAt(pressPoint_));
     }
     if (!selectingByMouse_) return;
+    ExtendTo(memo_.OffsetAt(point), point);
     if (memo_.viewport()->rect().contains(point)) {
         dragScrollTimer_.stop();
-        document.Select(document.Anchor(), memo_.OffsetAt(point));
     } else if (!dragScrollTimer_.isActive()) {
-        dragScrollTimer_.start(kDragScrollInterval, this);
+        dragScrollTimer_.start(kDragScrollPace / (kSlowestOut * kSlowestOut), this);
     }
 }
 
@@ -443,6 +440,7 @@ void MemoControl::MouseRelease(QMouseEvent* event) {
     dragScrollTimer_.stop();
     if (mayDrag_) {
         const std::size_t at = memo_.OffsetAt(event->position().toPoint());
+        unit_ = Unit::Code;
         Document().Select(at, at);
     }
     mayDrag_ = false;
@@ -450,6 +448,8 @@ void MemoControl::MouseRelease(QMouseEvent* event) {
     selectingByMouse_ = false;
 }
 
+// The word a double click selects, and the one that a drag or a Shift+click from it then
+// extends by, until a click elsewhere.
 void MemoControl::MouseDoubleClick(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     TextDocument& document = Document();
@@ -457,21 +457,94 @@ void MemoControl::MouseDoubleClick(QMouseEvent* event) {
     std::size_t end = document.WordEnd(at);
     const std::size_t start = document.WordStart(end == at ? at : at + 1);
     if (end == at && at > 0) end = document.WordEnd(document.WordStart(at));
-    document.Select(std::min(start, at), std::max(end, at));
+    unit_ = Unit::Word;
+    unitFrom_ = std::min(start, at);
+    unitTo_ = std::max(end, at);
+    mayDrag_ = false;
+    selectingByMouse_ = true;
+    document.Select(unitFrom_, unitTo_);
     tripleClickPoint_ = event->position().toPoint();
     tripleClickTimer_.start(QApplication::doubleClickInterval(), this);
     OfferPrimarySelection();
 }
 
-// The further the pointer is past the viewport's edge, the more rows each tick scrolls, so that
-// a selection can reach far in a big text and still be placed exactly near the edge.
+// A line with its line break, so that deleting it leaves no empty line behind.
+void MemoControl::SelectLineOnTripleClick(std::size_t at) {
+    TextDocument& document = Document();
+    const std::size_t line = document.LineOf(at);
+    unit_ = Unit::Line;
+    unitFrom_ = document.LineStart(line);
+    unitTo_ = LineEndWithBreak(line);
+    mayDrag_ = false;
+    selectingByMouse_ = true;
+    document.Select(unitFrom_, unitTo_);
+    OfferPrimarySelection();
+}
+
+std::size_t MemoControl::LineEndWithBreak(std::size_t line) const {
+    const TextDocument& document = Document();
+    return line + 1 < document.LineCount() ? document.LineStart(line + 1) : document.Size();
+}
+
+// From the word or line first selected, the selection grows by whole words or lines towards
+// `at`, its anchor at the far edge of what was first selected; back inside that, it is that
+// again.
+bool MemoControl::ExtendTo(std::size_t at, QPoint point) {
+    TextDocument& document = Document();
+    if (unit_ != Unit::Code && at >= unitFrom_ && at <= unitTo_) {
+        document.Select(unitFrom_, unitTo_);
+        return true;
+    }
+    const std::size_t anchor = at < unitTo_ ? unitTo_ : unitFrom_;
+    switch (unit_) {
+        case Unit::Code:
+            document.Select(document.Anchor(), at);
+            break;
+        case Unit::Word:
+            if (const auto edge = NearerWordEdge(at, point)) document.Select(anchor, *edge);
+            break;
+        case Unit::Line: {
+            const std::size_t line = document.LineOf(at);
+            document.Select(anchor,
+                            at < unitTo_ ? document.LineStart(line) : LineEndWithBreak(line));
+            break;
+        }
+    }
+    return true;
+}
+
+// The edge nearer to `point` of the word under it, or none where `point` is over no word (over
+// blanks, a line break, or a word that wraps onto the next row): there the selection stays.
+std::optional<std::size_t> MemoControl::NearerWordEdge(std::size_t at, QPoint point) const {
+    const TextDocument& document = Document();
+    // The code under the pointer is the one before the nearest caret place or the one after it.
+    for (const std::size_t code : {at, at - 1}) {
+        if (code >= document.Size()) continue;
+        const char here = document.At(code);
+        if (here == converter::CR || here == ' ' || here == '\t') continue;
+        const std::size_t start = document.WordStart(code + 1);
+        const std::size_t end = document.WordEnd(code);
+        const QRect startRect = memo_.CaretRectAt(start);
+        const QRect endRect = memo_.CaretRectAt(end);
+        if (startRect.y() != endRect.y() || point.x() < startRect.x() || point.x() > endRect.x())
+            continue;
+        return point.x() - startRect.x() < endRect.x() - point.x() ? start : end;
+    }
+    return std::nullopt;
+}
+
+// Past the viewport's edge the selection scrolls a row at a time, as Qt's editors do: every
+// tenth of a second close to the edge, and the more often the further out the pointer is, its
+// square, so that a selection can reach far in a big text and still stop on a row near the edge.
 void MemoControl::ScrollWhileSelecting() {
     const QPoint point = memo_.viewport()->mapFromGlobal(QCursor::pos());
-    const int height = memo_.viewport()->height();
-    const int rowHeight = std::max(1, memo_.fontMetrics().lineSpacing());
-    if (point.y() < 0) memo_.ScrollRows(-(1 + -point.y() / rowHeight));
-    if (point.y() > height) memo_.ScrollRows(1 + (point.y() - height) / rowHeight);
-    Document().Select(Document().Anchor(), memo_.OffsetAt(point));
+    const QRect visible = memo_.viewport()->rect();
+    const int out = std::max(visible.top() - point.y(), point.y() - visible.bottom()) - 1;
+    if (out < 0) return dragScrollTimer_.stop();
+    const int distance = std::max(out, kSlowestOut);
+    dragScrollTimer_.start(kDragScrollPace / (distance * distance), this);
+    memo_.ScrollRows(point.y() < visible.top() ? -1 : 1);
+    ExtendTo(memo_.OffsetAt(point), point);
 }
 
 void MemoControl::timerEvent(QTimerEvent* event) {

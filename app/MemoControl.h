@@ -57,9 +57,9 @@ public:
     void Paste();
     void DeleteSelection();
     void SelectAll();
-    // Up and Down start again from where the caret is.
-    void ForgetColumn() { caret_.Forget(); }
     Caret& CaretKeys() { return caret_; }
+    // The document's codes changed, whatever changed them.
+    void TextChanged() noexcept;
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -83,6 +83,13 @@ private:
     QMimeData* SelectionData() const;
     void OfferPrimarySelection();
     void StartDrag();
+    void SelectLineOnTripleClick(std::size_t at);
+    // Where line `line` ends, after its line break if it has one.
+    std::size_t LineEndWithBreak(std::size_t line) const;
+    // Moves the selection's free end to `at`, under the pointer at `point`, by the unit that a
+    // double or a triple click chose; true.
+    bool ExtendTo(std::size_t at, QPoint point);
+    std::optional<std::size_t> NearerWordEdge(std::size_t at, QPoint point) const;
     void ScrollWhileSelecting();
 
     TMemo& memo_;
@@ -93,6 +100,12 @@ private:
     QPoint pressPoint_;
     bool selectingByMouse_ = false;
     bool mayDrag_ = false;
+    // What the mouse selects by: codes, or, after a double or a triple click, whole words or
+    // whole lines from the one it selected, unitFrom_ to unitTo_.
+    enum class Unit { Code, Word, Line };
+    Unit unit_ = Unit::Code;
+    std::size_t unitFrom_ = 0;
+    std::size_t unitTo_ = 0;
 };
 
 #endif  // CONVERTER_MEMOCONTROL_H

@@ -96,7 +96,6 @@ TextDocument::TextDocument(std::bitset<256> wordCodes)
     typed_->reserve(kTypedBuffer);
     pieces_.reserve(16);
     pieceStarts_.reserve(16);
-    history_.reserve(16);
 }
 
 // ---- Reading ----
@@ -154,7 +153,7 @@ std::size_t TextDocument::LineOf(std::size_t offset) const {
 void TextDocument::Select(std::size_t anchor, std::size_t caret) {
     anchor = std::min(anchor, size_);
     caret = std::min(caret, size_);
-    typingContinues_ = false;
+    history_.EndTyping();
     if (anchor == anchor_ && caret == caret_) return;
     anchor_ = anchor;
     caret_ = caret;
@@ -230,13 +229,6 @@ std::vector<TextDocument::Piece> TextDocument::Pieces(std::size_t from, std::siz
     return pieces;
 }
 
-std::size_t TextDocument::LengthOf(const std::vector<Piece>& pieces) {
-    std::size_t length = 0;
-    for (const Piece& piece : pieces)
-        length += piece.length;
-    return length;
-}
-
 // A swap cuts at most two pieces and adds `pieces`.
 void TextDocument::Prepare(const std::vector<Piece>& pieces) {
     const std::size_t most = pieces_.size() + pieces.size() + 2;
@@ -250,10 +242,25 @@ void TextDocument::Prepare(const std::vector<Piece>& pieces) {
     lines_.Reserve(lineBreaks, size_ + LengthOf(pieces));
 }
 
-void TextDocument::Swap(std::size_t from, std::size_t to,
-                        const std::vector<Piece>& pieces) noexcept {
-    // The pieces that hold codes of [from, to), or the one that `from` cuts, give way to what is
-    // left of them outside the range and the new pieces between.
+TextDocument::Change TextDocument::Put(std::size_t from, std::size_t to,
+                                       const std::vector<Piece>& pieces,
+                                       const std::vector<Piece>& removed) noexcept {
+    const std::size_t linesBefore = LineCount();
+    const std::size_t inserted = LengthOf(pieces);
+    SwapPieces(from, to, pieces);
+    MoveLines(from, to, pieces);
+    size_ = size_ - (to - from) + inserted;
+    knownLineFrom_ = 1;
+    knownLineTo_ = 0;
+    return {from, to - from, inserted,
+            static_cast<std::ptrdiff_t>(LineCount()) - static_cast<std::ptrdiff_t>(linesBefore),
+            &removed};
+}
+
+// The pieces that hold codes of [from, to), or the one that `from` cuts, give way to what is
+// left of them outside the range and the new pieces between.
+void TextDocument::SwapPieces(std::size_t from, std::size_t to,
+                              const std::vector<Piece>& pieces) noexcept {
     std::size_t first = pieces_.size();
     std::size_t last = first;
     Piece head{nullptr, 0, 0};
@@ -265,8 +272,7 @@ void TextDocument::Swap(std::size_t from, std::size_t to,
         head = {opening.buffer, opening.start, from - pieceStarts_[first],
                 opening.withoutLineBreaks};
         const Piece& closing = pieces_[last - 1];
-        const std::size_t closingEnd = pieceStarts_[last - 1] + closing.length;
-        const std::size_t after = closingEnd - std::max(to, from);
+        const std::size_t after = pieceStarts_[last - 1] + closing.length - std::max(to, from);
         tail = {closing.buffer, closing.start + closing.length - after, after,
                 closing.withoutLineBreaks};
         if (to == from && pieceStarts_[first] == from) {
@@ -283,10 +289,20 @@ void TextDocument::Swap(std::size_t from, std::size_t to,
     place = pieces_.insert(place, pieces.begin(), pieces.end());
     if (head.length > 0) pieces_.insert(place, std::move(head));
 
-    // Codes typed one after another lie one after another in their buffer: their pieces become
-    // one, so that a long run of typing stays one piece.
     const std::size_t merged = first == 0 ? 0 : first - 1;
-    for (std::size_t i = std::min(first + added + 1, pieces_.size()); i > merged + 1; --i) {
+    MergeNeighbours(merged, std::min(first + added + 1, pieces_.size()));
+    pieceStarts_.resize(pieces_.size());
+    std::size_t start = merged == 0 ? 0 : pieceStarts_[merged - 1] + pieces_[merged - 1].length;
+    for (std::size_t i = merged; i < pieces_.size(); ++i) {
+        pieceStarts_[i] = start;
+        start += pieces_[i].length;
+    }
+}
+
+// Codes typed one after another lie one after another in their buffer: their pieces become one,
+// so that a long run of typing stays one piece.
+void TextDocument::MergeNeighbours(std::size_t first, std::size_t last) noexcept {
+    for (std::size_t i = last; i > first + 1; --i) {
         Piece& before = pieces_[i - 2];
         const Piece& after = pieces_[i - 1];
         if (before.buffer == after.buffer && before.start + before.length == after.start &&
@@ -295,21 +311,15 @@ void TextDocument::Swap(std::size_t from, std::size_t to,
             pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(i - 1));
         }
     }
-    first = merged;
+}
 
-    pieceStarts_.resize(pieces_.size());
-    std::size_t start = first == 0 ? 0 : pieceStarts_[first - 1] + pieces_[first - 1].length;
-    for (std::size_t i = first; i < pieces_.size(); ++i) {
-        pieceStarts_[i] = start;
-        start += pieces_[i].length;
-    }
-
-    // The lines that started in the removed codes go; those after move; the inserted codes'
-    // line breaks start lines of their own.
-    const std::size_t inserted = LengthOf(pieces);
+// The lines that started in the removed codes go; those after move; the inserted codes' line
+// breaks start lines of their own.
+void TextDocument::MoveLines(std::size_t from, std::size_t to,
+                             const std::vector<Piece>& pieces) noexcept {
     const std::size_t line = lines_.LineOf(from);
     lines_.Remove(line + 1, lines_.LineOf(to) - line);
-    lines_.Shift(line, inserted - (to - from));
+    lines_.Shift(line, LengthOf(pieces) - (to - from));
     std::size_t next = line + 1;
     std::size_t at = from;
     for (const Piece& piece : pieces) {
@@ -319,9 +329,6 @@ void TextDocument::Swap(std::size_t from, std::size_t to,
         }
         at += piece.length;
     }
-    size_ = size_ - (to - from) + inserted;
-    knownLineFrom_ = 1;
-    knownLineTo_ = 0;
 }
 
 // ---- Changes ----
@@ -366,18 +373,11 @@ void TextDocument::ReplaceWith(std::size_t from, std::size_t to, std::vector<Pie
 }
 
 void TextDocument::Clear() {
-    if (Empty()) {
-        // A step that changed nothing would be an undo that does nothing; the Append that
-        // follows is the press's one step.
-        typingContinues_ = false;
-        openGroup_ = OpenGroup::AfterEmptyText;
-        return;
-    }
-    Apply(0, size_, {}, EditKind::Other, 0);
-    openGroup_ = undone_ == 0 && !history_.empty() && history_.back().from == 0 &&
-                         history_.back().length == 0
-                     ? OpenGroup::Kept
-                     : OpenGroup::Forgotten;
+    // Clearing an empty text would be an undo that does nothing; the Append that follows is the
+    // press's one step.
+    const bool wasEmpty = Empty();
+    if (!wasEmpty) Apply(0, size_, {}, EditKind::Other, 0);
+    history_.OpenGroup(wasEmpty);
 }
 
 void TextDocument::Append(converter::Text codes, bool holdsNoLineBreak) {
@@ -398,137 +398,38 @@ void TextDocument::Append(converter::Text codes, bool holdsNoLineBreak) {
     Apply(end, end, std::move(inserted), EditKind::Other, end == 0 ? 0 : end + length, true);
 }
 
-void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted,
-                         EditKind kind, std::size_t caret, bool closesOpenGroup) {
-    const std::size_t length = LengthOf(inserted);
-    // Any change closes the group a Clear opened; only an Append joins it.
-    const OpenGroup opened = std::exchange(openGroup_, OpenGroup::None);
-    const OpenGroup group = closesOpenGroup ? opened : OpenGroup::None;
-
-    // Everything that can fail comes first, so that a failure leaves all as it was.
-    try {
-        std::vector<Piece> removed = Pieces(from, to);
-        Prepare(inserted);
-
-        // How the history takes the change: into the step before it, as a step of its own, or
-        // not at all.
-        const bool redoesGo = undone_ > 0;
-        Step* last = history_.empty() || redoesGo ? nullptr : &history_.back();
-        std::vector<Piece> joined;
-        enum class Record { Join, JoinPieces, New, Forget, Nothing } record = Record::New;
-        if (group == OpenGroup::Forgotten) {
-            record = Record::Nothing;
-        } else if (group == OpenGroup::Kept && last && from >= last->from &&
-                   to <= last->from + last->length) {
-            record = Record::Join;
-        } else if (typingContinues_ && last && last->kind == kind) {
-            if (kind == EditKind::Typing && from == to && last->from + last->length == from &&
-                !(length > 0 &&
-                  wordCodes_[static_cast<unsigned char>(inserted.front().Codes()[0])] && from > 0 &&
-                  !IsWordCode(from - 1))) {
-                record = Record::Join;
-            } else if (kind == EditKind::Backspace && length == 0 && to == last->from &&
-                       last->length == 0) {
-                joined.reserve(removed.size() + last->swapped.size());
-                joined = removed;
-                joined.insert(joined.end(), last->swapped.begin(), last->swapped.end());
-                record = Record::JoinPieces;
-            } else if (kind == EditKind::DeleteForward && length == 0 && from == last->from &&
-                       last->length == 0) {
-                joined.reserve(removed.size() + last->swapped.size());
-                joined = last->swapped;
-                joined.insert(joined.end(), removed.begin(), removed.end());
-                record = Record::JoinPieces;
-            }
-        }
-        const std::size_t removedLength = to - from;
-        if (record == Record::New && removedLength > kUndoMemory) record = Record::Forget;
-        if (record == Record::New) MakeRoom(history_, history_.size() - undone_ + 1);
-
-        // Nothing from here on allocates.
-        if (redoesGo && record != Record::Nothing) {
-            for (auto step = history_.end() - static_cast<std::ptrdiff_t>(undone_);
-                 step != history_.end(); ++step) {
-                undoMemory_ -= LengthOf(step->swapped);
-            }
-            history_.erase(history_.end() - static_cast<std::ptrdiff_t>(undone_), history_.end());
-            undone_ = 0;
-        }
-        const std::size_t linesBefore = LineCount();
-        Swap(from, to, inserted);
-        caret_ = anchor_ = caret;
-        typingContinues_ = kind != EditKind::Other;
-        const std::vector<Piece>* told = &removed;
-        switch (record) {
-            case Record::Join:
-                last->length = last->length - removedLength + length;
-                break;
-            case Record::JoinPieces:
-                last->from = from;
-                undoMemory_ += removedLength;
-                last->swapped = std::move(joined);
-                break;
-            case Record::New:
-                undoMemory_ += removedLength;
-                history_.push_back({from, length, std::move(removed), kind});
-                told = &history_.back().swapped;
-                break;
-            case Record::Forget:
-                history_.clear();
-                undone_ = 0;
-                undoMemory_ = 0;
-                typingContinues_ = false;
-                break;
-            case Record::Nothing:
-                break;
-        }
-        Tell({from, removedLength, length,
-              static_cast<std::ptrdiff_t>(LineCount()) - static_cast<std::ptrdiff_t>(linesBefore),
-              told});
-        // The oldest steps go while the history keeps too much.
-        std::size_t forgotten = 0;
-        while (undoMemory_ > kUndoMemory && forgotten < history_.size()) {
-            undoMemory_ -= LengthOf(history_[forgotten].swapped);
-            ++forgotten;
-        }
-        history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(forgotten));
-    } catch (...) {
-        openGroup_ = opened;
-        throw;
-    }
+bool TextDocument::StartsWord(std::size_t from, const std::vector<Piece>& inserted) const {
+    return !inserted.empty() &&
+           wordCodes_[static_cast<unsigned char>(inserted.front().Codes()[0])] && from > 0 &&
+           !IsWordCode(from - 1);
 }
 
-bool TextDocument::CanUndo() const { return undone_ < history_.size(); }
-bool TextDocument::CanRedo() const { return undone_ > 0; }
+void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted,
+                         EditKind kind, std::size_t caret, bool closesOpenGroup) {
+    // Everything that can fail comes first, so that a failure leaves all as it was.
+    UndoHistory::Entry entry = history_.Plan({from, Pieces(from, to), LengthOf(inserted), kind,
+                                              StartsWord(from, inserted), closesOpenGroup});
+    Prepare(inserted);
+    // Nothing from here on allocates.
+    const Change change = Put(from, to, inserted, entry.Removed());
+    caret_ = anchor_ = caret;
+    Tell(change);
+    history_.Record(entry);
+}
 
-void TextDocument::SwapStep(Step& step) {
+std::vector<TextDocument::Piece> TextDocument::SwapStep(const UndoHistory::Step& step) {
     std::vector<Piece> current = Pieces(step.from, step.from + step.length);
     Prepare(step.swapped);
-
-    const std::size_t linesBefore = LineCount();
-    const std::size_t length = LengthOf(step.swapped);
-    Swap(step.from, step.from + step.length, step.swapped);
-    caret_ = anchor_ = step.from + length;
-    typingContinues_ = false;
-    openGroup_ = OpenGroup::None;
-    const Change change{
-        step.from, step.length, length,
-        static_cast<std::ptrdiff_t>(LineCount()) - static_cast<std::ptrdiff_t>(linesBefore),
-        &current};
+    const Change change = Put(step.from, step.from + step.length, step.swapped, current);
+    caret_ = anchor_ = step.from + change.inserted;
     Tell(change);
-    undoMemory_ = undoMemory_ - length + step.length;
-    step.length = length;
-    step.swapped = std::move(current);
+    return current;
 }
 
 void TextDocument::Undo() {
-    if (!CanUndo()) return;
-    SwapStep(history_[history_.size() - undone_ - 1]);
-    ++undone_;
+    if (CanUndo()) history_.Undone(SwapStep(history_.ToUndo()));
 }
 
 void TextDocument::Redo() {
-    if (!CanRedo()) return;
-    SwapStep(history_[history_.size() - undone_]);
-    --undone_;
+    if (CanRedo()) history_.Redone(SwapStep(history_.ToRedo()));
 }

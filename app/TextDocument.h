@@ -24,22 +24,13 @@
 
 #include "Engine.h"
 #include "LineIndex.h"
-
-// Undo keeps up to this much replaced text; past it the oldest steps are forgotten, and a change
-// that replaces more is not kept at all, so that undo never doubles a huge text.
-inline constexpr std::size_t kUndoMemory = std::size_t{64} << 20;
+#include "Piece.h"
+#include "UndoHistory.h"
 
 class TextDocument {
 public:
-    // A stretch of one immutable buffer; one known to hold no line break is never looked
-    // through for them.
-    struct Piece {
-        std::shared_ptr<const std::string> buffer;
-        std::size_t start;
-        std::size_t length;
-        bool withoutLineBreaks = false;
-        std::string_view Codes() const { return {buffer->data() + start, length}; }
-    };
+    using Piece = ::Piece;
+    using EditKind = UndoHistory::EditKind;
 
     // What one change did: from `from` on, `removed` codes gave way to `inserted`, and the text
     // has `addedLines` more lines (fewer than none when it lost some). The removed codes are
@@ -63,11 +54,6 @@ public:
     protected:
         virtual ~Observer() = default;
     };
-
-    // How an edit joins the undo history: typed codes join the step before them up to a word's
-    // start, and runs of Backspace or of Delete join into one step; anything else is a step of
-    // its own.
-    enum class EditKind { Typing, Backspace, DeleteForward, Other };
 
     // `wordCodes` are the codes that words are made of.
     explicit TextDocument(std::bitset<256> wordCodes);
@@ -133,39 +119,36 @@ public:
     // opened. The caret goes to the start of a text that was empty, after the codes otherwise.
     void Append(converter::Text codes, bool holdsNoLineBreak = false);
 
-    bool CanUndo() const;
-    bool CanRedo() const;
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
     void Undo();
     void Redo();
     // The bytes of replaced text the history keeps.
-    std::size_t UndoMemory() const { return undoMemory_; }
+    std::size_t UndoMemory() const { return history_.Memory(); }
 
 private:
-    // One change that undo and redo swap: `length` codes from `from` now, and the pieces that
-    // stood there in `swapped`. A press's Clear and Append are one step, and so is a run of
-    // typing, of Backspace or of Delete.
-    struct Step {
-        std::size_t from;
-        std::size_t length;
-        std::vector<Piece> swapped;
-        EditKind kind;
-    };
-    // Where a Clear leaves the group that the next Append closes.
-    enum class OpenGroup { None, AfterEmptyText, Kept, Forgotten };
-
     std::size_t PieceAt(std::size_t offset) const;
-    // Puts `pieces` in place of the codes from `from` to `to`. Needs the room of Prepare.
-    void Swap(std::size_t from, std::size_t to, const std::vector<Piece>& pieces) noexcept;
-    // Makes the room that a Swap of `pieces` in needs, for pieces and line starts.
+    // Whether the first of `inserted`, put in at `from`, starts a word.
+    bool StartsWord(std::size_t from, const std::vector<Piece>& inserted) const;
+    // Makes the room that putting `pieces` in needs, for pieces and line starts.
     void Prepare(const std::vector<Piece>& pieces);
-    static std::size_t LengthOf(const std::vector<Piece>& pieces);
+    // Puts `pieces` in place of the codes from `from` to `to`, which `removed` held, and says
+    // what changed. Needs the room of Prepare.
+    Change Put(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
+               const std::vector<Piece>& removed) noexcept;
+    // The two halves of Put: the list of pieces, and the line starts.
+    void SwapPieces(std::size_t from, std::size_t to, const std::vector<Piece>& pieces) noexcept;
+    // Makes one of the pieces from `first` to `last` that lie one after another in a buffer.
+    void MergeNeighbours(std::size_t first, std::size_t last) noexcept;
+    void MoveLines(std::size_t from, std::size_t to, const std::vector<Piece>& pieces) noexcept;
 
-    // The one path of every edit: prepares all it needs, swaps, records, tells the observer.
-    // The Append that `closesOpenGroup` joins the step of the Clear before it.
+    // The one path of every edit: plans its step and prepares its room, which may fail, then
+    // puts the pieces in, tells the observer and records the step, which cannot. The Append
+    // that `closesOpenGroup` joins the step of the Clear before it.
     void Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted, EditKind kind,
                std::size_t caret, bool closesOpenGroup = false);
-    // Undoes an applied step or redoes an undone one, which are the same swap.
-    void SwapStep(Step& step);
+    // Swaps `step` back, for an undo, or forward again, for a redo; gives the pieces it took out.
+    std::vector<Piece> SwapStep(const UndoHistory::Step& step);
     void Tell(const Change& change) const noexcept;
 
     std::bitset<256> wordCodes_;
@@ -186,11 +169,7 @@ private:
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0;
 
-    std::vector<Step> history_;
-    std::size_t undone_ = 0;  // how many of the last steps are undone
-    std::size_t undoMemory_ = 0;
-    bool typingContinues_ = false;  // the next typed code may join the last step
-    OpenGroup openGroup_ = OpenGroup::None;
+    UndoHistory history_;
 };
 
 #endif  // CONVERTER_TEXTDOCUMENT_H

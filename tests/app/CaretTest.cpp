@@ -73,6 +73,7 @@ TEST(Caret, GoesWhereEachKeyTakesIt) {
         {"Down twice across a short row", shortRow, 6, 6, {{NextRow}, {NextRow}}, 0, 12, 12},
         {"Up twice across a short row", shortRow, 12, 12, {{PreviousRow}, {PreviousRow}}, 0, 6, 6},
         {"Down, Left, Down", shortRow, 6, 6, {{NextRow}, {PreviousCode}, {NextRow}}, 0, 10, 10},
+        {"Down, Right, Down", shortRow, 6, 6, {{NextRow}, {NextCode}, {NextRow}}, 0, 14, 14},
         {"Down twice over a line break", "abcdefg\rhi", 5, 5, {{NextRow}, {NextRow}}, 0, 10, 10},
         {"Down into a row broken inside a word", "abc\rdefghi", 3, 3, {{NextRow}}, 0, 6, 6},
         {"Up into a row broken after a blank", "a defg", 4, 4, {{PreviousRow}}, 0, 1, 1},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
@@ -205,6 +206,23 @@ void WalkTheHistory(TextDocument& document, const std::vector<Text>& undoes) {
     EXPECT_FALSE(document.CanRedo());
 }
 
+// An insertion that takes an empty text past 4 GiB starts its lines where 32 bits cannot say:
+// the line index widens on the size the text will have. The gigabytes are one megabyte shared
+// by thousands of pieces.
+TEST(Document, StartsLinesPastFourGiBWhereAnInsertionTakesTheText) {
+    const auto megabyte = std::make_shared<const std::string>(std::size_t{1} << 20, 'a');
+    std::vector<TextDocument::Piece> pieces(4096, {megabyte, 0, megabyte->size(), true});
+    pieces.push_back({std::make_shared<const std::string>("\rb"), 0, 2});
+    TextDocument document(WordCodes());
+    document.ReplaceWith(0, 0, pieces);
+    const std::size_t fourGiB = std::size_t{4} << 30;
+    ASSERT_EQ(document.Size(), fourGiB + 2);
+    ASSERT_EQ(document.LineCount(), 2u);
+    EXPECT_EQ(document.LineStart(1), fourGiB + 1);
+    EXPECT_EQ(document.LineOf(fourGiB + 1), 1u);
+    EXPECT_EQ(document.At(document.LineStart(1)), 'b');
+}
+
 struct GroupingCase {
     const char* name;
     std::function<void(TextDocument&)> edits;
@@ -231,6 +249,13 @@ TEST(DocumentUndo, TakesBackAWordOfTypingARunOfBackspaceOrDeleteOrAPressAtATime)
              Type(d, "x");
          },
          {"xc", "abc", ""}},
+        {"typing over a selection and on, to the next word",
+         [](TextDocument& d) {
+             d.Replace(0, 0, "alpha beta gamma");
+             d.Select(6, 11);
+             Type(d, "WXYZ more");
+         },
+         {"alpha WXYZ moregamma", "alpha WXYZ gamma", "alpha beta gamma", ""}},
         {"a run of Backspace",
          [](TextDocument& d) {
              Type(d, "one two");

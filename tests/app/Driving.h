@@ -20,7 +20,7 @@ const char* const kButtons[] = {"Button1", "Button2", "Button3", "Button4",
                                 "Button5", "Button6", "Button7"};
 
 // Presses the button with the caption `caption`.
-void Press(QWidget& window, const QString& caption) {
+inline void Press(QWidget& window, const QString& caption) {
     for (const char* name : kButtons) {
         auto* button = window.findChild<TButton*>(name);
         if (button->text() == caption) {
@@ -33,7 +33,7 @@ void Press(QWidget& window, const QString& caption) {
 
 // Types `lines` into `memo`, pressing Enter between them. A character beyond ASCII comes as
 // the text of a key without a key code, as an input method sends it.
-void Type(TMemo* memo, const QStringList& lines) {
+inline void Type(TMemo* memo, const QStringList& lines) {
     memo->setFocus();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0) QTest::keyClick(memo, Qt::Key_Return);
@@ -48,13 +48,13 @@ void Type(TMemo* memo, const QStringList& lines) {
     }
 }
 
-void Paste(TMemo* memo, const QString& text) {
+inline void Paste(TMemo* memo, const QString& text) {
     QApplication::clipboard()->setText(text);
     memo->setFocus();
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
 }
 
-QString Copy(TMemo* memo) {
+inline QString Copy(TMemo* memo) {
     memo->setFocus();
     QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);

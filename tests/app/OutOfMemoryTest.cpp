@@ -370,6 +370,35 @@ TEST(OutOfMemory, AChangeThatFailsLeavesTheDocumentAsItWasAndWorksOnceMemorySuff
     }
 }
 
+// A new step needs room in the history; the history grows only now and then, so each count of
+// steps before is tried, past where it first has to grow, with each allocation failing in turn.
+TEST(OutOfMemory, AStepThatGrowsTheHistoryFailsBeforeTheTextChanges) {
+    for (std::size_t steps = 0; steps <= 40; ++steps) {
+        SCOPED_TRACE(::testing::Message() << "after " << steps << " steps");
+        for (std::size_t passing = 0;; ++passing) {
+            TextDocument document(WordCodes());
+            for (std::size_t step = 0; step < steps; ++step)
+                document.Replace(step, step, "x");
+            const Snapshot before = SnapshotOf(document);
+            bool threw = false;
+            {
+                FailingAllocation failing(passing);
+                try {
+                    document.Replace(steps, steps, "y");
+                } catch (const std::bad_alloc&) {
+                    threw = true;
+                }
+            }
+            if (!failed) {
+                ASSERT_FALSE(threw);
+                break;
+            }
+            ASSERT_TRUE(threw);
+            ASSERT_EQ(SnapshotOf(document), before) << "after " << passing << " allocations";
+        }
+    }
+}
+
 // Rows are told of a change after the text changed, when nothing can be taken back: forgetting
 // kept row starts must not allocate, and so cannot fail.
 class RowsObserver final : public TextDocument::Observer {

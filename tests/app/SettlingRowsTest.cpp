@@ -95,6 +95,17 @@ TEST_F(SettlingRows, FindAnyRowAtOnceInOneChain) {
     ExpectOneChainAround(rows_, text_, 0, SIZE_MAX);
 }
 
+// A long line's fresh row starts count from its own start, not the text's: after a short line
+// too, every row is found at once in one chain.
+TEST_F(SettlingRows, FindAnyRowAtOnceInOneChainAfterAShortLine) {
+    text_.Replace(0, 0, "short\r");
+    for (const std::size_t offset : {std::size_t{6} << 20, text_.Size() - 3, text_.Size()}) {
+        ExpectOneChainAround(rows_, text_, offset);
+    }
+    EXPECT_TRUE(rows_.Unsettled());
+    ExpectOneChainAround(rows_, text_, text_.LineStart(1), SIZE_MAX);
+}
+
 TEST_F(SettlingRows, OnceSettledWrapAsFromTheLinesStart) {
     ExpectOneChainAround(rows_, text_, text_.Size());
     SettleAll();

@@ -277,6 +277,15 @@ private slots:
         QCOMPARE(output_->PlainText(), shown);
     }
 
+    // An output too big for undo is let go before a press makes its result; an empty input gives
+    // "ASCII >> BINARY" no result, and the output stays, however big.
+    void emptyInputKeepsABigOutputForBinary() {
+        output_->Lines().Add(converter::Text(kUndoMemory + 10, 'a'));
+        Press(*window_, u"ASCII >> BINARY"_s);
+        QCOMPARE(output_->Size(), kUndoMemory + 11);
+        QCOMPARE(output_->Text(0, 3), u"aaa"_s);
+    }
+
     void aPressReplacesWhatWasTypedIntoTheOutput() {
         Type(input_, {u"Hi"_s});
         Press(*window_, u"ASCII >> HEX"_s);

@@ -87,7 +87,8 @@ TEST(JoinLines, JoinsViewsIntoOneBufferAsCopiesOfTheLinesWouldJoin) {
 }
 
 // The window appends a line break to every result it shows.
-// A list of many lines, whose sizes are summed on several threads, joins as one summed alone.
+// A list of 2^18 lines or more has its sizes summed on several threads, each over its own part of
+// the list: on every count of them, the last part uneven, it joins as one summed alone.
 TEST(JoinLines, JoinsAListOfManyLinesAsOneByOne) {
     std::vector<Text> texts;
     Text expected;
@@ -96,8 +97,12 @@ TEST(JoinLines, JoinsAListOfManyLinesAsOneByOne) {
         expected += (i == 0 ? "" : "\r") + texts.back();
     }
     const LineList lines = reference::Views(texts);
-    EXPECT_EQ(JoinLines(lines), expected);
-    EXPECT_EQ(ResultSize(TextToHex, lines), 5 * expected.size() - 1);
+    reference::OnEachThreadCount([&](unsigned threads) {
+        EXPECT_EQ(internal::JoinedSize(lines), expected.size()) << threads << " threads";
+        EXPECT_EQ(JoinLines(lines), expected) << threads << " threads";
+        EXPECT_EQ(ResultSize(TextToHex, lines), 5 * expected.size() - 1) << threads << " threads";
+        EXPECT_EQ(TextToHex(lines), TextToHex({expected})) << threads << " threads";
+    });
 }
 
 TEST(Conversions, GiveTextsWithRoomForOneMoreCode) {
