@@ -62,12 +62,16 @@ std::string_view TMemoLines::operator[](std::size_t index) const {
                                     text.LineEnd(index) - text.LineStart(index));
 }
 
-converter::LineList TMemoLines::All() const {
-    TextDocument& text = memo_.document_;
+converter::Stretches TMemoLines::Text() const {
+    const TextDocument& text = memo_.document_;
     const std::size_t lines = Count();
-    if (lines == 0) return {};
-    const std::string_view codes = text.Contiguous();
-    return {codes.substr(0, text.LineEnd(lines - 1))};
+    converter::Stretches stretches;
+    const std::size_t end = lines == 0 ? 0 : text.LineEnd(lines - 1);
+    for (std::size_t at = 0; at < end;) {
+        stretches.views.push_back(text.Stretch(at, end));
+        at += stretches.views.back().size();
+    }
+    return stretches;
 }
 
 void TMemoLines::Add(converter::Text line) { memo_.document_.Append(std::move(line)); }

@@ -318,9 +318,10 @@ void PrintPresses(TForm1& window, TMemo& input, TMemo& output) {
                 "press/engine", "press/allowed");
     for (std::size_t size : {kLarge, kSmall}) {
         for (const Press& press : kPresses) {
-            Fill(input, InputCodes(press, size));
+            const Text codes = InputCodes(press, size);
+            Fill(input, codes);
             const auto [pressMs, engineMs] =
-                PressAgainstEngine(window, output, press, input.Lines().All(), kRuns);
+                PressAgainstEngine(window, output, press, LineList{codes}, kRuns);
             const double allowedMs = size == kLarge ? 2 * engineMs : 2 * engineMs + kFrameMs;
             std::printf("%-18s %6zu MiB %10.2f %10.2f %13.2f %14.2f\n", press.caption, size >> 20,
                         pressMs, engineMs, pressMs / engineMs, pressMs / allowedMs);

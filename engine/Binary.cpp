@@ -55,8 +55,9 @@ struct Reader {
     Cutter groups;
     const internal::VectorKernels* vector;
 
-    void Read(const char*& next, const char* end, bool ends) {
-        const char* const until = ends ? end : end - internal::kSeamRoom;
+    void Read(const char*& next, const char* end, internal::PieceEnd pieceEnd) {
+        const char* const until =
+            pieceEnd == internal::PieceEnd::kRunGoesOn ? end - internal::kSeamRoom : end;
         // A kernel has nothing to gain in fewer codes than one of its windows.
         const bool vectors = vector != nullptr && until - next >= internal::kShortestForKernels;
         while (next < until) {
@@ -89,6 +90,16 @@ unsigned char BinToByte(std::string_view group) {
 }
 
 ConversionResult TextToBinary(const LineList& lines) {
+    return internal::TextToBinary(internal::Views(lines));
+}
+
+ConversionResult BinaryToText(const LineList& lines) {
+    return internal::BinaryToText(internal::Views(lines));
+}
+
+namespace internal {
+
+ConversionResult TextToBinary(const Views& lines) {
     const std::size_t codes = internal::JoinedSize(lines);
     if (codes == 0) return std::nullopt;
     BinaryItems();  // made before the threads need it
@@ -100,15 +111,17 @@ ConversionResult TextToBinary(const LineList& lines) {
         });
 }
 
-ConversionResult BinaryToText(const LineList& lines) {
+ConversionResult BinaryToText(const Views& lines) {
     const std::size_t most = (internal::JoinedSize(lines) + kGroupSize - 1) / kGroupSize;
     const internal::VectorKernels* const vector = internal::Vector();
     return internal::MakeTextUpTo(most, [&](char* const begin) {
         Reader reader{Cutter(begin), vector};
-        internal::ReadRuns(lines, reader);
+        internal::ReadText(lines, reader);
         reader.groups.Finish(kShortestLastGroup);
         return static_cast<std::size_t>(reader.groups.out - begin);
     });
 }
+
+}  // namespace internal
 
 }  // namespace converter
