@@ -1,6 +1,6 @@
-// Any bytes, cut into lines anywhere and into stretches anywhere, through each reading conversion on each path: it gives
-// exactly what the literal reference gives, into a result with room for just that and a canary
-// past the most a kernel may write beyond it.
+// Any bytes, cut into lines anywhere and into stretches anywhere, through each reading conversion
+// on each path: it gives exactly what the literal reference gives, into a result with room for
+// just that and a canary past the most a kernel may write beyond it.
 
 #include "Cuts.h"
 #include "Engine.h"

@@ -62,8 +62,8 @@ void ExpectAsLiteral(const Reader& reader, std::string_view joined, const char* 
     }
     for (const Stretches* text : {&shapes.oneStretch, &shapes.stretches}) {
         ASSERT_EQ(Convert(reader.convert, *text), expected)
-            << path << " " << ::testing::PrintToString(Text(joined)) << " in "
-            << text->views.size() << " stretches";
+            << path << " " << ::testing::PrintToString(Text(joined)) << " in " << text->views.size()
+            << " stretches";
         ASSERT_EQ(ResultSize(reader.convert, *text), ResultSize(reader.convert, shapes.asOneLine));
     }
 }
@@ -215,8 +215,8 @@ TEST_P(Readers, ReadLongNotationInStretchesCutAnywhere) {
         code = static_cast<char>(printable(random));
     const Text notation = *reader.write({sample});
     for (int trial = 0; trial < 40; ++trial) {
-        const Text joined = Text(reader.alphabet.substr(trial % reader.alphabet.size(), 2)) + notation +
-                            Text(1, reader.alphabet[trial % reader.alphabet.size()]);
+        const Text joined = Text(reader.alphabet.substr(trial % reader.alphabet.size(), 2)) +
+                            notation + Text(1, reader.alphabet[trial % reader.alphabet.size()]);
         std::uniform_int_distribution<std::size_t> at(0, joined.size());
         std::vector<std::size_t> cuts{2, joined.size() - 1};
         for (int cut = 0; cut < trial % 7; ++cut)
