@@ -1,5 +1,6 @@
 // The binary notation: "01000001 01000010".
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -39,11 +40,17 @@ char* WriteItems(const char* codes, std::size_t count, char* out,
 
 using Cutter = internal::BinaryCutter;
 
-void ReadScalar(const char*& next, const char* end, Cutter& groups) {
+// Reads [next, end) the scalar way; with `toItemStart`, only up to the first space after which
+// no group is open, where the kernel of the writer's layout may take over again.
+void ReadScalar(const char*& next, const char* end, Cutter& groups, bool toItemStart) {
     while (next < end) {
         if (groups.AddWhole(next, end, internal::IsSpaceOrCr)) continue;
         const char code = *next++;
-        if (!internal::IsSpaceOrCr(code)) groups.Add(code);
+        if (!internal::IsSpaceOrCr(code)) {
+            groups.Add(code);
+        } else if (toItemStart && code == ' ' && groups.filled == 0) {
+            return;
+        }
     }
 }
 
@@ -64,9 +71,12 @@ struct Reader {
             if (vectors) {
                 if (groups.filled == 0) next = vector->readBinaryItems(next, end, groups.out);
                 if (next >= until) break;
-                next = vector->readBinaryBlocks(next, until, groups);
+                next = vector->readBinaryBlocks(
+                    next, next + std::min(until - next, internal::kGeneralStretch), groups);
             }
-            ReadScalar(next, until, groups);
+            // With the kernels, a block the scalar way before they try again.
+            ReadScalar(next, vectors ? next + std::min<std::ptrdiff_t>(until - next, 32) : until,
+                       groups, vectors);
         }
     }
 };

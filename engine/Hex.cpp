@@ -77,9 +77,11 @@ void Reader::Read(const char*& next, const char* end, internal::PieceEnd pieceEn
         if (vectors && heldZeros == 0) {
             if (pairs.filled == 0) next = vector->readHexItems(next, end, pairs.out);
             if (next >= until) break;
-            next = vector->readHexBlocks(next, until, pairs);
+            next = vector->readHexBlocks(
+                next, next + std::min(until - next, internal::kGeneralStretch), pairs);
         }
-        // A block the scalar way before the kernel tries again.
+        // A block the scalar way before the kernels try again, or up to the next item's start,
+        // where the items kernel may take over again.
         const char* const stop = next + std::min<std::ptrdiff_t>(until - next, 32);
         while (next < stop) {
             if (heldZeros == 0 && until - next >= 2 && next[0] == '0' && next[1] == 'x') {
@@ -88,7 +90,10 @@ void Reader::Read(const char*& next, const char* end, internal::PieceEnd pieceEn
             }
             if (heldZeros == 0 && pairs.AddWhole(next, until, StopsAWholePair)) continue;
             const char code = *next++;
-            if (code == ' ') continue;
+            if (code == ' ') {
+                if (vectors && heldZeros == 0 && pairs.filled == 0) break;
+                continue;
+            }
             if (code == 'x' && heldZeros > 0) {
                 --heldZeros;
                 continue;

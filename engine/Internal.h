@@ -113,6 +113,11 @@ inline constexpr std::ptrdiff_t kShortestForKernels = 64;
 // or the end of the text follows (the reader reads to the end and settles what it held back).
 enum class PieceEnd { kRunGoesOn, kStretchEnds, kRunEnds };
 
+// The most codes a reader's general kernel reads at a time before the kernel of the writer's own
+// layout tries again, once the reader is back at an item's start: a stray code then costs the
+// general kernel's pace over some kGeneralStretch codes only, not over the rest of the text.
+inline constexpr std::ptrdiff_t kGeneralStretch = 2048;
+
 // Whether the view of line `i + 1` begins one byte after the view of line `i` ends, so that the
 // two lie in one buffer if that byte is a CR. Reads the views alone.
 inline bool ViewFollows(const Views& lines, std::size_t i) {
