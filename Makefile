@@ -6,12 +6,14 @@ SHELL := /bin/bash
 RUN_PACKAGES := cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev \
                 libxkbcommon-dev fonts-dejavu-core dpkg-dev librsvg2-bin
 # ... and with those that testing, benchmarking, fuzzing and packaging need, every other target's.
-# The Wayland window is tested under Weston; git lists a checkout's files.
+# The Wayland window is tested under Weston; git lists a checkout's files; a screen reader is
+# stood in for by an AT-SPI listener of the tests' own (at-spi2-core, python3-pyatspi, dbus-daemon),
+# driven with xdotool.
 PACKAGES := $(RUN_PACKAGES) \
             clang libclang-rt-14-dev libgtest-dev libbenchmark-dev qt6-translations-l10n \
             qt6-base-private-dev libxcb1-dev xvfb xauth xclip weston qt6-wayland xxd coreutils \
             file git clang-format clang-tidy desktop-file-utils appstream appstream-compose \
-            man-db lintian
+            man-db lintian at-spi2-core python3-pyatspi dbus-daemon xdotool
 
 RELEASE  := build/release
 SANITIZE := build/sanitize
