@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGlyphRun>
 #include <QKeyEvent>
 #include <QPainter>
@@ -27,10 +28,13 @@ constexpr std::size_t kExactScrollRange = std::size_t{1} << 20;
 // paste than this; the rest is there to be read where it wants it.
 constexpr std::size_t kToldText = std::size_t{64} << 10;
 
-// The codes of long lines settled each time the event loop is idle: a millisecond or two. The
-// first time only once the area has been still for a moment, so that a burst of keys or a press
-// and its paint come first.
-constexpr std::size_t kSettledAtOnce = std::size_t{2} << 20;
+// Long lines are settled while the event loop is idle, in slices of some kSettleSliceMs, well
+// within a frame, each made of steps of kSettleStep codes: wrapping a step takes about a
+// millisecond on a text that keys have cut into pieces, a fraction of one otherwise. The first
+// slice only once the area has been still for a moment, so that a burst of keys or a press and
+// its paint come first.
+constexpr std::size_t kSettleStep = std::size_t{128} << 10;
+constexpr qint64 kSettleSliceMs = 3;
 constexpr int kSettleDelayMs = 50;
 
 // The codes that words are made of: letters, digits and "_".
@@ -507,7 +511,12 @@ void TMemo::TimerTick(int timer) {
     } else if (timer == settleTimer_.timerId()) {
         const std::size_t bottom = rows_.RowEnd(rows_.RowsAway(top_, VisibleRows() - 1));
         const bool inSight = !rows_.SettledAt(bottom);
-        if (rows_.Settle(kSettledAtOnce)) {
+        QElapsedTimer slice;
+        slice.start();
+        bool unsettled = rows_.Settle(kSettleStep);
+        while (unsettled && slice.elapsed() < kSettleSliceMs)
+            unsettled = rows_.Settle(kSettleStep);
+        if (unsettled) {
             settleTimer_.start(0, this);
         } else {
             settleTimer_.stop();
