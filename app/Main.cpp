@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "BusyPointer.h"
 #include "CodePage.h"
 #include "Guard.h"
 #include "Memory.h"
@@ -11,6 +12,10 @@
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// A press on this many codes, read or written, takes long enough (a first one above all, whose
+// memory the system has yet to make ready) to show the busy pointer.
+constexpr std::size_t kBusyPressCodes = std::size_t{32} << 20;
 
 constexpr QPoint kPlace(166, 143);
 
@@ -69,15 +74,16 @@ TForm1::TForm1(QWidget* parent)
 // Each step asks for its memory before it takes it, so that a press that cannot fit fails at
 // once, rather than being ended by the kernel half way, with both areas lost.
 void TForm1::ShowConversion(converter::Conversion convert, ResultLines resultLines) {
-    const converter::LineList lines = Memo1->Lines().All();
-    const std::size_t resultCodes = converter::ResultSize(convert, lines);
+    const converter::Stretches input = Memo1->Lines().Text();
+    const std::size_t resultCodes = converter::ResultSize(convert, input);
+    const BusyPointer busy(std::max(Memo1->Size(), resultCodes) >= kBusyPressCodes);
     // An output too big to be kept for undo goes before the result is made, so that the press
     // holds one result, not two. Only an empty input gives no result, and it has the size 0.
     const std::size_t released = resultCodes > 0 && Memo2->Size() > kUndoMemory ? Memo2->Size() : 0;
     memory::EnsureMemoryFor(resultCodes - std::min(resultCodes, released));
     if (released > 0) Memo2->Clear();
 
-    converter::ConversionResult result = convert(lines);
+    converter::ConversionResult result = converter::Convert(convert, input);
     if (!result) return;
     // A text read back may hold line breaks, each a line for the output area to keep.
     const std::size_t lineBreaks =

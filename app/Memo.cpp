@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGlyphRun>
 #include <QKeyEvent>
 #include <QPainter>
@@ -27,10 +28,13 @@ constexpr std::size_t kExactScrollRange = std::size_t{1} << 20;
 // paste than this; the rest is there to be read where it wants it.
 constexpr std::size_t kToldText = std::size_t{64} << 10;
 
-// The codes of long lines settled each time the event loop is idle: a millisecond or two. The
-// first time only once the area has been still for a moment, so that a burst of keys or a press
-// and its paint come first.
-constexpr std::size_t kSettledAtOnce = std::size_t{2} << 20;
+// Long lines are settled while the event loop is idle, in slices of some kSettleSliceMs, well
+// within a frame, each made of steps of kSettleStep codes: wrapping a step takes about a
+// millisecond on a text that keys have cut into pieces, a fraction of one otherwise. The first
+// slice only once the area has been still for a moment, so that a burst of keys or a press and
+// its paint come first.
+constexpr std::size_t kSettleStep = std::size_t{128} << 10;
+constexpr qint64 kSettleSliceMs = 3;
 constexpr int kSettleDelayMs = 50;
 
 // The codes that words are made of: letters, digits and "_".
@@ -63,12 +67,16 @@ std::string_view TMemoLines::operator[](std::size_t index) const {
                                     text.LineEnd(index) - text.LineStart(index));
 }
 
-converter::LineList TMemoLines::All() const {
-    TextDocument& text = memo_.document_;
+converter::Stretches TMemoLines::Text() const {
+    const TextDocument& text = memo_.document_;
     const std::size_t lines = Count();
-    if (lines == 0) return {};
-    const std::string_view codes = text.Contiguous();
-    return {codes.substr(0, text.LineEnd(lines - 1))};
+    converter::Stretches stretches;
+    const std::size_t end = lines == 0 ? 0 : text.LineEnd(lines - 1);
+    for (std::size_t at = 0; at < end;) {
+        stretches.views.push_back(text.Stretch(at, end));
+        at += stretches.views.back().size();
+    }
+    return stretches;
 }
 
 void TMemoLines::Add(converter::Text line) { memo_.document_.Append(std::move(line)); }
@@ -503,7 +511,12 @@ void TMemo::TimerTick(int timer) {
     } else if (timer == settleTimer_.timerId()) {
         const std::size_t bottom = rows_.RowEnd(rows_.RowsAway(top_, VisibleRows() - 1));
         const bool inSight = !rows_.SettledAt(bottom);
-        if (rows_.Settle(kSettledAtOnce)) {
+        QElapsedTimer slice;
+        slice.start();
+        bool unsettled = rows_.Settle(kSettleStep);
+        while (unsettled && slice.elapsed() < kSettleSliceMs)
+            unsettled = rows_.Settle(kSettleStep);
+        if (unsettled) {
             settleTimer_.start(0, this);
         } else {
             settleTimer_.stop();

@@ -39,10 +39,10 @@ public:
     std::size_t Count() const;
     // Line `index`, valid until the area next changes.
     std::string_view operator[](std::size_t index) const;
-    // The lines as the engine takes them. They lie in the area's memory with one CR between
-    // them, so they are handed over as one view of that memory, which is their joined text;
-    // valid until the area next changes.
-    converter::LineList All() const;
+    // The lines as the engine takes them: their joined text, as the stretches of the area's
+    // memory that hold it, however edits have cut it, without a copy; valid until the area next
+    // changes.
+    converter::Stretches Text() const;
     // Appends `line` and a line break to the area's text; CR LF, a lone CR and a lone LF in it
     // each break the line too. A press's Add after Clear is one step to undo with it.
     void Add(converter::Text line);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <new>
 
+#include "BusyPointer.h"
 #include "CodePage.h"
 #include "Guard.h"
 #include "Memo.h"
@@ -342,6 +343,8 @@ void MemoControl::PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at
     QClipboard* clipboard = QApplication::clipboard();
     const bool ours =
         mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    // Another program's text comes over the X server at its pace, however big it is.
+    const BusyPointer busy(!ours);
     InsertMimeData(clipboard->mimeData(mode), at, !ours);
 }
 

@@ -47,15 +47,18 @@ const Entry kEntries[] = {
 };
 
 // How the input reaches the engine: one line; lines of 76 that are views into one buffer, as the
-// window gives them; or many short lines, each a text of its own.
+// window gives them; many short lines, each a text of its own; or, for a reader, one line of its
+// notation with a stray code put in every `strayEvery` codes, as typing leaves it.
 struct Layout {
     const char* name;
     std::size_t width;
     bool apart;
+    std::size_t strayEvery = 0;
 };
 constexpr Layout kOneLine{"one-line", 0, false};
 constexpr Layout kLinesOf76{"76-wide", 76, false};
 constexpr Layout kShortLinesApart{"8-wide-apart", 8, true};
+constexpr Layout kStrayCodes{"one-line-stray-per-64KiB", 0, false, std::size_t{64} << 10};
 
 // The input of a benchmark: random printable text of `size` codes, or its notation for a reader,
 // laid out as `layout` says.
@@ -63,7 +66,11 @@ class Input {
 public:
     Input(const Entry& entry, std::size_t size, const Layout& layout) {
         const Text text = bench::PrintableText(size);
-        const Text input = entry.writeInput ? *entry.writeInput({text}) : text;
+        Text input = entry.writeInput ? *entry.writeInput({text}) : text;
+        if (layout.strayEvery != 0) {
+            for (std::size_t at = layout.strayEvery; at < input.size(); at += layout.strayEvery)
+                input[at] = 'q';
+        }
         if (layout.apart) {
             texts_ = bench::AsLines(input, layout.width);
             lines_ = LineList(texts_.begin(), texts_.end());
@@ -213,6 +220,7 @@ int main(int argc, char** argv) {
                 Register(entry, mib, layout, true, false);
         }
         Register(entry, 16, kShortLinesApart, true, false);
+        if (!writer) Register(entry, 16, kStrayCodes, false, false);
         if (writer) {
             Register(entry, 16, kOneLine, false, true);
             Register(entry, 256, kOneLine, true, false);

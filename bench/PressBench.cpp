@@ -318,15 +318,80 @@ void PrintPresses(TForm1& window, TMemo& input, TMemo& output) {
                 "press/engine", "press/allowed");
     for (std::size_t size : {kLarge, kSmall}) {
         for (const Press& press : kPresses) {
-            Fill(input, InputCodes(press, size));
+            const Text codes = InputCodes(press, size);
+            Fill(input, codes);
             const auto [pressMs, engineMs] =
-                PressAgainstEngine(window, output, press, input.Lines().All(), kRuns);
+                PressAgainstEngine(window, output, press, LineList{codes}, kRuns);
             const double allowedMs = size == kLarge ? 2 * engineMs : 2 * engineMs + kFrameMs;
             std::printf("%-18s %6zu MiB %10.2f %10.2f %13.2f %14.2f\n", press.caption, size >> 20,
                         pressMs, engineMs, pressMs / engineMs, pressMs / allowedMs);
         }
     }
     std::printf("allowed: 2 x engine at 16 MiB, 2 x engine + one frame (16.7 ms) at 1 MiB\n");
+}
+
+// The longest time the event loop went without handling a timer of 1 ms while `act` ran: how long
+// the window could not answer the user.
+template <typename Act>
+double LongestBlockMs(Act act) {
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    QTimer ping;
+    ping.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ping, &QTimer::timeout, [&] {
+        longest = std::max(longest, MsSince(sinceTick));
+        sinceTick.restart();
+    });
+    sinceTick.start();
+    ping.start(1);
+    act();
+    RunEventLoop(5);
+    return std::max(longest, MsSince(sinceTick) - 5);
+}
+
+// Each button on 16 MiB and 256 MiB after two codes typed at each end of the text, which cut the
+// area's text into pieces, against the engine on the same codes as one view; and the longest the
+// event loop was blocked over those presses.
+void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output) {
+    std::printf("\n%-18s %9s %10s %10s %13s %10s\n", "press, typed ends", "input", "press ms",
+                "engine ms", "press/engine", "blocked ms");
+    for (std::size_t size : {kLarge, std::size_t{256} << 20}) {
+        for (const Press& press : kPresses) {
+            const Text codes = InputCodes(press, size);
+            const Text typed = codes.substr(0, 2);
+            Fill(input, codes);
+            SendKey(input, Qt::Key_Home, Qt::ControlModifier);
+            for (char code : typed)
+                SendKey(input, code, Qt::NoModifier, QString(QChar::fromLatin1(code)));
+            SendKey(input, Qt::Key_End, Qt::ControlModifier);
+            for (char code : typed)
+                SendKey(input, code, Qt::NoModifier, QString(QChar::fromLatin1(code)));
+            const Text joined = typed + codes + typed;
+            const double engineMs = MedianMs(3, [&] {
+                GiveBackFreedMemory();
+                QElapsedTimer timer;
+                timer.start();
+                const ConversionResult result = press.convert(LineList{joined});
+                return MsSince(timer);
+            });
+            auto* button = window.findChild<QPushButton*>(press.button);
+            double pressMs = 0;
+            const double blockedMs = LongestBlockMs([&] {
+                pressMs = MedianMs(3, [&] {
+                    output.Clear();
+                    GiveBackFreedMemory();
+                    return TimeUntilPainted(output, [&] { button->click(); });
+                });
+            });
+            std::printf("%-18s %6zu MiB %10.2f %10.2f %13.2f %10.1f\n", press.caption, size >> 20,
+                        pressMs, engineMs, pressMs / engineMs, blockedMs);
+            output.Clear();
+        }
+    }
+    std::printf(
+        "engine: the same codes as one view; blocked: the longest the event loop waited "
+        "over the presses\n");
+    input.Clear();
 }
 
 void PrintPressesOnManyLines(TForm1& window, TMemo& input, TMemo& output) {
@@ -658,6 +723,7 @@ int main(int argc, char* argv[]) {
     }
     PrintPresses(window, *input, *output);
     PrintPressesOnManyLines(window, *input, *output);
+    PrintPressesAfterTyping(window, *input, *output);
     PrintFrames(*input, *output);
     PrintKeys(*input);
     PrintPaste(*input);

@@ -1,5 +1,6 @@
 // The binary notation: "01000001 01000010".
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -39,11 +40,17 @@ char* WriteItems(const char* codes, std::size_t count, char* out,
 
 using Cutter = internal::BinaryCutter;
 
-void ReadScalar(const char*& next, const char* end, Cutter& groups) {
+// Reads [next, end) the scalar way; with `toItemStart`, only up to the first space after which
+// no group is open, where the kernel of the writer's layout may take over again.
+void ReadScalar(const char*& next, const char* end, Cutter& groups, bool toItemStart) {
     while (next < end) {
         if (groups.AddWhole(next, end, internal::IsSpaceOrCr)) continue;
         const char code = *next++;
-        if (!internal::IsSpaceOrCr(code)) groups.Add(code);
+        if (!internal::IsSpaceOrCr(code)) {
+            groups.Add(code);
+        } else if (toItemStart && code == ' ' && groups.filled == 0) {
+            return;
+        }
     }
 }
 
@@ -55,17 +62,21 @@ struct Reader {
     Cutter groups;
     const internal::VectorKernels* vector;
 
-    void Read(const char*& next, const char* end, bool ends) {
-        const char* const until = ends ? end : end - internal::kSeamRoom;
+    void Read(const char*& next, const char* end, internal::PieceEnd pieceEnd) {
+        const char* const until =
+            pieceEnd == internal::PieceEnd::kRunGoesOn ? end - internal::kSeamRoom : end;
         // A kernel has nothing to gain in fewer codes than one of its windows.
         const bool vectors = vector != nullptr && until - next >= internal::kShortestForKernels;
         while (next < until) {
             if (vectors) {
                 if (groups.filled == 0) next = vector->readBinaryItems(next, end, groups.out);
                 if (next >= until) break;
-                next = vector->readBinaryBlocks(next, until, groups);
+                next = vector->readBinaryBlocks(
+                    next, next + std::min(until - next, internal::kGeneralStretch), groups);
             }
-            ReadScalar(next, until, groups);
+            // With the kernels, a block the scalar way before they try again.
+            ReadScalar(next, vectors ? next + std::min<std::ptrdiff_t>(until - next, 32) : until,
+                       groups, vectors);
         }
     }
 };
@@ -89,6 +100,16 @@ unsigned char BinToByte(std::string_view group) {
 }
 
 ConversionResult TextToBinary(const LineList& lines) {
+    return internal::TextToBinary(internal::Views(lines));
+}
+
+ConversionResult BinaryToText(const LineList& lines) {
+    return internal::BinaryToText(internal::Views(lines));
+}
+
+namespace internal {
+
+ConversionResult TextToBinary(const Views& lines) {
     const std::size_t codes = internal::JoinedSize(lines);
     if (codes == 0) return std::nullopt;
     BinaryItems();  // made before the threads need it
@@ -100,15 +121,17 @@ ConversionResult TextToBinary(const LineList& lines) {
         });
 }
 
-ConversionResult BinaryToText(const LineList& lines) {
+ConversionResult BinaryToText(const Views& lines) {
     const std::size_t most = (internal::JoinedSize(lines) + kGroupSize - 1) / kGroupSize;
     const internal::VectorKernels* const vector = internal::Vector();
     return internal::MakeTextUpTo(most, [&](char* const begin) {
         Reader reader{Cutter(begin), vector};
-        internal::ReadRuns(lines, reader);
+        internal::ReadText(lines, reader);
         reader.groups.Finish(kShortestLastGroup);
         return static_cast<std::size_t>(reader.groups.out - begin);
     });
 }
+
+}  // namespace internal
 
 }  // namespace converter

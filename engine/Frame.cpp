@@ -18,7 +18,7 @@
 namespace converter {
 
 Text JoinLines(const LineList& lines) {
-    return internal::MakeText(internal::JoinedSize(lines), [&](char* out) {
+    return internal::MakeText(internal::JoinedSize(internal::Views(lines)), [&](char* out) {
         bool between = false;  // whether a run ended before this piece
         internal::ForEachRun(lines, [&](std::string_view piece, bool ends) {
             if (between) *out++ = CR;
@@ -54,15 +54,38 @@ Text TrimEnds(std::string_view text) {
     return Text(first, last.base());
 }
 
-std::size_t ResultSize(Conversion convert, const LineList& lines) {
-    const std::size_t codes = internal::JoinedSize(lines);
+namespace {
+
+std::size_t SizeOfResult(Conversion convert, const internal::Views& text) {
+    const std::size_t codes = internal::JoinedSize(text);
     if (convert == TextToBinary) return codes == 0 ? 0 : 9 * codes - 1;
     if (convert == TextToHex) return codes == 0 ? 0 : 5 * codes - 1;
-    if (convert == TextToNonsens) return 3 * internal::TrimmedSize(lines);
+    if (convert == TextToNonsens) return 3 * internal::TrimmedSize(text);
     if (convert == BinaryToText) return (codes + 7) / 8;
     if (convert == HexToText) return codes / 2;
     assert(convert == NonsensToText);
     return (codes + 1) / 3;  // two codes left over are a group of their own, one is dropped
+}
+
+}  // namespace
+
+std::size_t ResultSize(Conversion convert, const LineList& lines) {
+    return SizeOfResult(convert, internal::Views(lines));
+}
+
+std::size_t ResultSize(Conversion convert, const Stretches& text) {
+    return SizeOfResult(convert, internal::Views(text));
+}
+
+ConversionResult Convert(Conversion convert, const Stretches& text) {
+    const internal::Views views(text);
+    if (convert == TextToBinary) return internal::TextToBinary(views);
+    if (convert == BinaryToText) return internal::BinaryToText(views);
+    if (convert == TextToHex) return internal::TextToHex(views);
+    if (convert == HexToText) return internal::HexToText(views);
+    if (convert == TextToNonsens) return internal::TextToNonsens(views);
+    assert(convert == NonsensToText);
+    return internal::NonsensToText(views);
 }
 
 namespace internal {
@@ -87,7 +110,7 @@ std::size_t SizeOf(const std::string_view* first, const std::string_view* last) 
 
 // A list of many lines (the window's, in lines of 76, holds one for every 77 codes) is summed on
 // several threads, each over its own part of the list, as a large result is written.
-std::size_t JoinedSize(const LineList& lines) {
+std::size_t JoinedSize(const Views& lines) {
     if (lines.empty()) return 0;
     constexpr std::size_t kManyLines = std::size_t{1} << 18;
     const unsigned parts =
@@ -99,7 +122,7 @@ std::size_t JoinedSize(const LineList& lines) {
         const std::size_t last = std::min(lines.size(), first + each);
         sums[part] = SizeOf(lines.data() + first, lines.data() + last);
     });
-    return std::accumulate(sums.begin(), sums.end(), lines.size() - 1);
+    return std::accumulate(sums.begin(), sums.end(), (lines.size() - 1) * lines.Between());
 }
 
 namespace {

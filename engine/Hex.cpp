@@ -65,20 +65,23 @@ struct Reader {
     const internal::VectorKernels* vector;
     std::size_t heldZeros = 0;  // of the run being read
 
-    void Read(const char*& next, const char* end, bool ends);
+    void Read(const char*& next, const char* end, internal::PieceEnd pieceEnd);
 };
 
-void Reader::Read(const char*& next, const char* end, bool ends) {
-    const char* const until = ends ? end : end - internal::kSeamRoom;
+void Reader::Read(const char*& next, const char* end, internal::PieceEnd pieceEnd) {
+    const char* const until =
+        pieceEnd == internal::PieceEnd::kRunGoesOn ? end - internal::kSeamRoom : end;
     // A kernel has nothing to gain in fewer codes than one of its windows.
     const bool vectors = vector != nullptr && until - next >= internal::kShortestForKernels;
     while (next < until) {
         if (vectors && heldZeros == 0) {
             if (pairs.filled == 0) next = vector->readHexItems(next, end, pairs.out);
             if (next >= until) break;
-            next = vector->readHexBlocks(next, until, pairs);
+            next = vector->readHexBlocks(
+                next, next + std::min(until - next, internal::kGeneralStretch), pairs);
         }
-        // A block the scalar way before the kernel tries again.
+        // A block the scalar way before the kernels try again, or up to the next item's start,
+        // where the items kernel may take over again.
         const char* const stop = next + std::min<std::ptrdiff_t>(until - next, 32);
         while (next < stop) {
             if (heldZeros == 0 && until - next >= 2 && next[0] == '0' && next[1] == 'x') {
@@ -87,7 +90,10 @@ void Reader::Read(const char*& next, const char* end, bool ends) {
             }
             if (heldZeros == 0 && pairs.AddWhole(next, until, StopsAWholePair)) continue;
             const char code = *next++;
-            if (code == ' ') continue;
+            if (code == ' ') {
+                if (vectors && heldZeros == 0 && pairs.filled == 0) break;
+                continue;
+            }
             if (code == 'x' && heldZeros > 0) {
                 --heldZeros;
                 continue;
@@ -101,7 +107,7 @@ void Reader::Read(const char*& next, const char* end, bool ends) {
             if (code != CR) pairs.Add(code);
         }
     }
-    if (!ends) return;
+    if (pieceEnd != internal::PieceEnd::kRunEnds) return;
     for (; heldZeros > 0; --heldZeros)
         pairs.Add('0');
 }
@@ -115,6 +121,16 @@ unsigned char HexToByte(std::string_view pair) {
 }
 
 ConversionResult TextToHex(const LineList& lines) {
+    return internal::TextToHex(internal::Views(lines));
+}
+
+ConversionResult HexToText(const LineList& lines) {
+    return internal::HexToText(internal::Views(lines));
+}
+
+namespace internal {
+
+ConversionResult TextToHex(const Views& lines) {
     const std::size_t codes = internal::JoinedSize(lines);
     const internal::VectorKernels* const vector = internal::Vector();
     const bool stream = codes * kItemSpan >= internal::StreamFrom();
@@ -124,13 +140,15 @@ ConversionResult TextToHex(const LineList& lines) {
         });
 }
 
-ConversionResult HexToText(const LineList& lines) {
+ConversionResult HexToText(const Views& lines) {
     const internal::VectorKernels* const vector = internal::Vector();
     return internal::MakeTextUpTo(internal::JoinedSize(lines) / 2, [&](char* const begin) {
         Reader reader{Cutter(begin), vector};
-        internal::ReadRuns(lines, reader);
+        internal::ReadText(lines, reader);
         return static_cast<std::size_t>(reader.pairs.out - begin);
     });
 }
+
+}  // namespace internal
 
 }  // namespace converter

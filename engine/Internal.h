@@ -19,19 +19,50 @@ inline bool IsBlank(char code) { return static_cast<unsigned char>(code) <= 32; 
 
 inline bool IsSpaceOrCr(char code) { return code == ' ' || code == CR; }
 
-// The size of JoinLines(lines).
-std::size_t JoinedSize(const LineList& lines);
+// The text a conversion reads, in the views the caller handed over: the lines of a line list,
+// with one CR between two neighbours, or the stretches of a Stretches, with nothing between them.
+// The steps below take either; "the joined text" is the text the views hold.
+class Views {
+public:
+    explicit Views(const LineList& lines) : views_(lines), between_(1) {}
+    explicit Views(const Stretches& text) : views_(text.views), between_(0) {}
 
-// The size of TrimEnds(JoinLines(lines)), the codes that TextToNonsens writes.
-std::size_t TrimmedSize(const LineList& lines);
+    std::size_t size() const { return views_.size(); }
+    bool empty() const { return views_.empty(); }
+    std::string_view operator[](std::size_t i) const { return views_[i]; }
+    const std::string_view* data() const { return views_.data(); }
+    // The codes between two neighbours: 1 (a CR) for lines, 0 for stretches.
+    std::size_t Between() const { return between_; }
+    bool AreLines() const { return between_ == 1; }
 
-// Whether line `i` and the next lie one after the other in one buffer with their CR between them,
-// so that JoinLines(lines) holds them as they stand in memory. The byte after a line is read only
-// where the next line's view begins right after it.
-inline bool NextInMemory(const LineList& lines, std::size_t i) {
-    if (i + 1 >= lines.size()) return false;
-    const char* const end = lines[i].data() + lines[i].size();
-    return end != nullptr && lines[i + 1].data() == end + 1 && *end == CR;
+private:
+    const std::vector<std::string_view>& views_;
+    std::size_t between_;
+};
+
+// The conversions on either kind of views; the public ones hand them their line list.
+ConversionResult TextToBinary(const Views& text);
+ConversionResult BinaryToText(const Views& text);
+ConversionResult TextToHex(const Views& text);
+ConversionResult HexToText(const Views& text);
+ConversionResult TextToNonsens(const Views& text);
+ConversionResult NonsensToText(const Views& text);
+
+// The size of the joined text.
+std::size_t JoinedSize(const Views& text);
+
+// The size of TrimEnds of the joined text, the codes that TextToNonsens writes.
+std::size_t TrimmedSize(const Views& text);
+
+// Whether view `i` and the next lie one after the other in one buffer, for lines with their CR
+// between them, so that the joined text holds them as they stand in memory. The byte after a
+// line is read only where the next line's view begins right after it.
+inline bool NextInMemory(const Views& text, std::size_t i) {
+    if (i + 1 >= text.size()) return false;
+    const char* const end = text[i].data() + text[i].size();
+    if (end == nullptr) return false;
+    if (!text.AreLines()) return text[i + 1].data() == end;
+    return text[i + 1].data() == end + 1 && *end == CR;
 }
 
 // The longest piece of a run or span of the joined text that ForEachRun and ForEachSpan hand on
@@ -45,7 +76,8 @@ inline constexpr std::size_t kLongestRun = std::size_t{64} << 10;
 // codes, cut after the CR that follows a line, each piece beginning where the one before it
 // ended; `ends` is true for the last piece of a run.
 template <typename Take>
-void ForEachRun(const LineList& lines, Take&& take) {
+void ForEachRun(const LineList& list, Take&& take) {
+    const Views lines(list);
     for (std::size_t line = 0; line < lines.size();) {
         const char* begin = lines[line].data();
         for (;;) {
@@ -75,17 +107,28 @@ inline constexpr std::ptrdiff_t kSeamRoom = 256;
 // own, calling them costs more than they save.
 inline constexpr std::ptrdiff_t kShortestForKernels = 64;
 
+// How a piece that a reader reads ends: its run goes on after it in the same memory (the reader
+// may stop up to kSeamRoom codes short and be handed them again), the text goes on in other
+// memory with nothing between (the reader reads to the end and keeps what it holds open), or a CR
+// or the end of the text follows (the reader reads to the end and settles what it held back).
+enum class PieceEnd { kRunGoesOn, kStretchEnds, kRunEnds };
+
+// The most codes a reader's general kernel reads at a time before the kernel of the writer's own
+// layout tries again, once the reader is back at an item's start: a stray code then costs the
+// general kernel's pace over some kGeneralStretch codes only, not over the rest of the text.
+inline constexpr std::ptrdiff_t kGeneralStretch = 2048;
+
 // Whether the view of line `i + 1` begins one byte after the view of line `i` ends, so that the
 // two lie in one buffer if that byte is a CR. Reads the views alone.
-inline bool ViewFollows(const LineList& lines, std::size_t i) {
+inline bool ViewFollows(const Views& lines, std::size_t i) {
     if (i + 1 >= lines.size()) return false;
     const char* const end = lines[i].data() + lines[i].size();
     return end != nullptr && lines[i + 1].data() == end + 1;
 }
 
-// Reads the runs of the joined text with `reader.Read(next, end, ends)` as though each run were
-// read at once: `Read` reads on from `next` towards `end`, moving `next` on, and where `ends` is
-// false (the run goes on after `end`) it may stop up to kSeamRoom codes before `end`, so that its
+// Reads the runs of the joined text of `lines` with `reader.Read(next, end, pieceEnd)` as though
+// each run were read at once: `Read` reads on from `next` towards `end`, moving `next` on, and
+// where the run goes on after `end` it may stop up to kSeamRoom codes before `end`, so that its
 // kernels go on over the seam between two pieces of a run at the place they reached, in step
 // with the notation. The reader is a value: its codes written so far and its state.
 //
@@ -95,7 +138,7 @@ inline bool ViewFollows(const LineList& lines, std::size_t i) {
 // input of its own. Where one is not a CR, the reader is set back to what it was before the
 // piece and reads it again only up to that byte, as the end of its run.
 template <typename Reader>
-void ReadRuns(const LineList& lines, Reader& reader) {
+void ReadRuns(const Views& lines, Reader& reader) {
     const char* next = nullptr;
     bool fresh = true;  // whether the next piece starts a run
     for (std::size_t line = 0; line < lines.size();) {
@@ -111,14 +154,15 @@ void ReadRuns(const LineList& lines, Reader& reader) {
         }
         const bool goesOn = ViewFollows(lines, last);
         if (last == line && !goesOn) {  // a line on its own: nothing to check
-            reader.Read(next, end, true);
+            reader.Read(next, end, PieceEnd::kRunEnds);
             fresh = true;
             ++line;
             continue;
         }
         const Reader before = reader;
         const char* const nextBefore = next;
-        reader.Read(next, goesOn ? end + 1 : end, !goesOn);
+        reader.Read(next, goesOn ? end + 1 : end,
+                    goesOn ? PieceEnd::kRunGoesOn : PieceEnd::kRunEnds);
         std::size_t notCr = line;  // the first line after which no CR stands
         const std::size_t checked = goesOn ? last + 1 : last;
         while (notCr < checked && lines[notCr].data()[lines[notCr].size()] == CR)
@@ -130,9 +174,26 @@ void ReadRuns(const LineList& lines, Reader& reader) {
         }
         reader = before;
         next = nextBefore;
-        reader.Read(next, lines[notCr].data() + lines[notCr].size(), true);
+        reader.Read(next, lines[notCr].data() + lines[notCr].size(), PieceEnd::kRunEnds);
         fresh = true;
         line = notCr + 1;
+    }
+}
+
+// Reads the joined text with `reader.Read` as ReadRuns does: lines run by run, stretches one after
+// the other, those that follow one another in memory at once, the reader's state going on from
+// one to the next.
+template <typename Reader>
+void ReadText(const Views& text, Reader& reader) {
+    if (text.AreLines()) return ReadRuns(text, reader);
+    for (std::size_t view = 0; view < text.size();) {
+        const char* const begin = text[view].data();
+        const char* end = begin + text[view].size();
+        for (; NextInMemory(text, view); ++view)
+            end += text[view + 1].size();
+        ++view;
+        const char* next = begin;
+        reader.Read(next, end, view == text.size() ? PieceEnd::kRunEnds : PieceEnd::kStretchEnds);
     }
 }
 
@@ -187,39 +248,41 @@ Text MakeText(std::size_t size, Fill fill) {
     });
 }
 
-// A place in JoinLines(lines): code `offset` of line `line`, or, where `offset` is that line's
-// size, the CR after it.
+// A place in the joined text: code `offset` of view `line`, or, where `offset` is that view's
+// size, the CR after a line, or the start of the stretch after a stretch.
 struct Place {
     std::size_t line = 0;
     std::size_t offset = 0;
 };
 
-// Moves `place` on by `codes` codes of JoinLines(lines), which has at least that many after it.
-inline void Advance(const LineList& lines, Place& place, std::size_t codes) {
+// Moves `place` on by `codes` codes of the joined text, which has at least that many after it.
+inline void Advance(const Views& lines, Place& place, std::size_t codes) {
     while (codes > 0) {
         const std::size_t beforeCr = lines[place.line].size() - place.offset;
         if (codes <= beforeCr) {
             place.offset += codes;
             return;
         }
-        codes -= beforeCr + 1;
+        codes -= beforeCr + lines.Between();
         ++place.line;
         place.offset = 0;
     }
 }
 
-// Hands `take` the `count` codes of JoinLines(lines) from `place` on as spans of memory, in
+// Hands `take` the `count` codes of the joined text from `place` on as spans of memory, in
 // order: a span holds codes that lie one after the other in memory, the CRs between lines of one
 // buffer included, and a CR between lines anywhere else is a span of its own.
 template <typename Take>
-void ForEachSpan(const LineList& lines, Place place, std::size_t count, Take&& take) {
+void ForEachSpan(const Views& lines, Place place, std::size_t count, Take&& take) {
     static constexpr char kCr = CR;
     while (count > 0) {
         std::size_t line = place.line;
         const char* begin = lines[line].data() + place.offset;
         if (place.offset == lines[line].size() && !NextInMemory(lines, line)) {
-            take(std::string_view(&kCr, 1));
-            --count;
+            if (lines.AreLines()) {
+                take(std::string_view(&kCr, 1));
+                --count;
+            }
             place = {line + 1, 0};
             continue;
         }
@@ -256,13 +319,13 @@ ItemTable<span> TableOf(Write write) {
     return table;
 }
 
-// Writes the items of the `count` codes of JoinLines(lines) from code `first` on, each `span`
+// Writes the items of the `count` codes of the joined text from code `first` on, each `span`
 // codes long, at `out`, on as many threads as ThreadsFor gives for their size. Each thread takes
 // a stretch of codes whose items begin at a place known from its first code, a whole number of
 // cache lines after `out`; `write(codes, n, at)` writes the items of the n codes that lie in
 // memory at `codes` at `at`, and gives the end of what it wrote.
 template <typename Write>
-void WriteParts(const LineList& lines, std::size_t first, std::size_t count, std::size_t span,
+void WriteParts(const Views& lines, std::size_t first, std::size_t count, std::size_t span,
                 char* out, const Write& write) {
     constexpr std::size_t kStep = 64;  // codes, whose items fill whole cache lines
     if (count == 0) return;
@@ -290,12 +353,12 @@ inline constexpr std::size_t kStreamFrom = std::size_t{32} << 20;
 std::size_t StreamFrom();
 void UseStreamFrom(std::size_t size);
 
-// Every code of JoinLines(lines), `codes` of them, as its item, the items separated by one space,
+// Every code of the joined text, `codes` of them, as its item, the items separated by one space,
 // as `write(codes, n, at)` writes the items of n codes, each with its space after it.
 //   JoinItems<5>(lines, 2, WriteHex) == "0x48 0x69" for {"Hi"}
 // The last item's space lands in the one code of room that every result has past its end.
 template <std::size_t span, typename Write>
-Text JoinItems(const LineList& lines, std::size_t codes, const Write& write) {
+Text JoinItems(const Views& lines, std::size_t codes, const Write& write) {
     if (codes == 0) return Text();
     return MakeText(codes * span - 1,
                     [&](char* out) { WriteParts(lines, 0, codes, span, out, write); });

@@ -7,6 +7,8 @@
 #define CONVERTER_PARTS_H
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -21,9 +23,24 @@ inline constexpr std::size_t kBytesPerThread = std::size_t{4} << 20;
 // memory's bandwidth rather than the faults bounds a writer.
 inline constexpr unsigned kMostThreads = 16;
 
-// How many threads write a result of `bytes`: one per kBytesPerThread of it, at most one per
-// hardware thread and at most kMostThreads, and at least one. UseThreads overrides it.
+// How many threads write a result of `bytes`: one per kBytesPerThread of it, at most one per CPU
+// the process may use (UsableCpus) and at most kMostThreads, and at least one. UseThreads
+// overrides it.
 unsigned ThreadsFor(std::size_t bytes);
+
+// The CPUs a cgroup v2 cpu.max file allows, its quota over its period rounded up, or 0 where it
+// sets no limit ("max") or cannot be read.  QuotaCpus("150000 100000\n") == 2
+unsigned QuotaCpus(std::string_view cpuMax);
+
+// The CPUs the process may use: the `affinity` CPUs it may run on, fewer where the cgroup that
+// /proc/self/cgroup (under `root`) names for cgroup v2, or one above it, has a CPU quota in its
+// cpu.max under `root`/sys/fs/cgroup; at least one.
+//   UsableCpus(15, "/") == 2 where "/sys/fs/cgroup/<its cgroup>/cpu.max" holds "200000 100000"
+unsigned UsableCpus(unsigned affinity, const std::string& root);
+
+// The CPUs this process may run on now (sched_getaffinity), or the hardware's count where that
+// cannot be asked.
+unsigned AffinityCpus();
 
 // Makes ThreadsFor give `count` for every size, so that tests can cut even small results into
 // parts; 0 gives back the machine's choice. For the tests, fuzzers and benchmarks.

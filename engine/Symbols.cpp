@@ -51,11 +51,11 @@ char* WriteGroups(const char* codes, std::size_t count, char* out,
 
 using Cutter = internal::SymbolCutter;
 
-// How many codes of JoinLines(lines) stand before its first code above 32: all, if none is.
-std::size_t LeadingBlanks(const LineList& lines) {
+// How many codes of the joined text stand before its first code above 32: all, if none is.
+std::size_t LeadingBlanks(const internal::Views& lines) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) ++count;  // the CR between two lines
+        if (i > 0) count += lines.Between();  // the CR between two lines
         const auto first = std::find_if_not(lines[i].begin(), lines[i].end(), internal::IsBlank);
         count += first - lines[i].begin();
         if (first != lines[i].end()) return count;
@@ -63,11 +63,11 @@ std::size_t LeadingBlanks(const LineList& lines) {
     return count;
 }
 
-// How many codes of JoinLines(lines) stand after its last code above 32.
-std::size_t TrailingBlanks(const LineList& lines) {
+// How many codes of the joined text stand after its last code above 32.
+std::size_t TrailingBlanks(const internal::Views& lines) {
     std::size_t count = 0;
     for (std::size_t i = lines.size(); i-- > 0;) {
-        if (i + 1 < lines.size()) ++count;  // the CR between two lines
+        if (i + 1 < lines.size()) count += lines.Between();  // the CR between two lines
         const auto last = std::find_if_not(lines[i].rbegin(), lines[i].rend(), internal::IsBlank);
         count += last - lines[i].rbegin();
         if (last != lines[i].rend()) return count;
@@ -85,8 +85,9 @@ struct Reader {
     bool started = false;
     std::size_t heldBlanks = 0;
 
-    void Read(const char*& next, const char* end, bool ends) {
-        const char* const until = ends ? end : end - internal::kSeamRoom;
+    void Read(const char*& next, const char* end, internal::PieceEnd pieceEnd) {
+        const char* const until =
+            pieceEnd == internal::PieceEnd::kRunGoesOn ? end - internal::kSeamRoom : end;
         // A kernel has nothing to gain in fewer codes than one of its blocks.
         const bool vectors = vector != nullptr && until - next >= internal::kShortestForKernels;
         while (next < until) {
@@ -118,7 +119,7 @@ struct Reader {
 
 namespace internal {
 
-std::size_t TrimmedSize(const LineList& lines) {
+std::size_t TrimmedSize(const Views& lines) {
     const std::size_t size = JoinedSize(lines);
     const std::size_t lead = LeadingBlanks(lines);
     return lead == size ? 0 : size - lead - TrailingBlanks(lines);
@@ -163,6 +164,16 @@ std::int32_t SymbolsToByte(std::string_view group) {
 }
 
 ConversionResult TextToNonsens(const LineList& lines) {
+    return internal::TextToNonsens(internal::Views(lines));
+}
+
+ConversionResult NonsensToText(const LineList& lines) {
+    return internal::NonsensToText(internal::Views(lines));
+}
+
+namespace internal {
+
+ConversionResult TextToNonsens(const Views& lines) {
     const std::size_t size = internal::JoinedSize(lines);
     const std::size_t lead = LeadingBlanks(lines);
     if (lead == size) return Text();
@@ -178,15 +189,17 @@ ConversionResult TextToNonsens(const LineList& lines) {
     });
 }
 
-ConversionResult NonsensToText(const LineList& lines) {
+ConversionResult NonsensToText(const Views& lines) {
     const internal::VectorKernels* const vector = internal::Vector();
     return internal::MakeTextUpTo(internal::JoinedSize(lines) / kGroupSize + 1,
                                   [&](char* const begin) {
                                       Reader reader{Cutter(begin), vector};
-                                      internal::ReadRuns(lines, reader);
+                                      internal::ReadText(lines, reader);
                                       reader.groups.Finish(kShortestLastGroup);
                                       return static_cast<std::size_t>(reader.groups.out - begin);
                                   });
 }
+
+}  // namespace internal
 
 }  // namespace converter

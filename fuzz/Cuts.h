@@ -38,35 +38,55 @@ inline std::vector<converter::Text> CutIntoLines(FuzzedDataProvider& choices,
     return CutIntoLines(choices, text, [](const converter::Text&, std::size_t) { return false; });
 }
 
+// `text` cut into stretches at points the fuzzer chooses, each a text of its own, as edits cut
+// a text area's pieces: anywhere, inside a line or an item as well.
+inline std::vector<converter::Text> CutIntoStretches(FuzzedDataProvider& choices,
+                                                     const converter::Text& text) {
+    return CutIntoLines(choices, text);
+}
+
+// Stretches that view `pieces`.
+inline converter::Stretches StretchesOf(const std::vector<converter::Text>& pieces) {
+    return {{pieces.begin(), pieces.end()}};
+}
+
 // A text of the fuzzer's choosing, cut into lines at points it chooses.
 inline std::vector<converter::Text> ChooseLines(FuzzedDataProvider& choices) {
     return CutIntoLines(choices, choices.ConsumeRandomLengthString());
 }
 
 // Checks that the reader `convert` gives what `literal` gives for `lines`, on each path, with the
-// lines as texts of their own and as views into their joined text. Each result is made with room
-// for just its own codes, and a canary after the most that a kernel may write past them.
-inline void CheckAsLiteral(converter::Conversion convert, converter::Conversion literal,
+// lines as texts of their own and as views into their joined text, and with that text as the
+// stretches the fuzzer cuts it into. Each result is made with room for just its own codes, and a
+// canary after the most that a kernel may write past them.
+inline void CheckAsLiteral(FuzzedDataProvider& choices, converter::Conversion convert,
+                           converter::Conversion literal,
                            const std::vector<converter::Text>& lines) {
     const converter::LineList apart = reference::Views(lines);
     const converter::Text joined = converter::JoinLines(apart);
     const reference::Shapes shapes(joined);
+    const auto pieces = CutIntoStretches(choices, joined);
+    const converter::Stretches stretches = StretchesOf(pieces);
     const converter::ConversionResult expected = literal(apart);
     converter::internal::GuardResults(expected ? expected->size() : 0);
     reference::OnEachPath([&](const char*) {
         Check(convert(apart) == expected);
         Check(convert(shapes.inOneBuffer) == expected);
+        Check(converter::Convert(convert, stretches) == expected);
     });
     converter::internal::GuardResults(converter::internal::kUnguarded);
 }
 
 // Checks that the writer `convert` gives what `literal` gives for `lines` on each path, with the
-// lines as given and as views into their joined text, its result written on one thread and cut
-// into `threads` parts, each on a thread of its own and stored past the cache.
+// lines as given, as views into their joined text and as the stretches `pieces` of it, its result
+// written on one thread and cut into `threads` parts, each on a thread of its own and stored past
+// the cache.
 inline void CheckWriterAsLiteral(converter::Conversion convert, converter::Conversion literal,
-                                 const converter::LineList& lines, unsigned threads) {
+                                 const converter::LineList& lines,
+                                 const std::vector<converter::Text>& pieces, unsigned threads) {
     const converter::Text joined = converter::JoinLines(lines);
     const reference::Shapes shapes(joined);
+    const converter::Stretches stretches = StretchesOf(pieces);
     const converter::ConversionResult expected = literal(lines);
     reference::OnEachPath([&](const char*) {
         for (unsigned parts : {1u, threads}) {
@@ -75,6 +95,7 @@ inline void CheckWriterAsLiteral(converter::Conversion convert, converter::Conve
             converter::internal::UseStreamFrom(parts > 1 ? 0 : converter::internal::kStreamFrom);
             Check(convert(lines) == expected);
             Check(convert(shapes.inOneBuffer) == expected);
+            Check(converter::Convert(convert, stretches) == expected);
         }
         converter::internal::UseThreads(0);
         converter::internal::UseStreamFrom(converter::internal::kStreamFrom);

@@ -1,7 +1,8 @@
 // Any line list through each writing conversion and back through its reader, with the written
-// notation cut into lines anywhere: each conversion gives what the literal reference gives, on
-// each path, each writer on one thread and on as many as the fuzzer chooses, and reading back
-// gives the joined text again (trimmed, for the symbol code).
+// notation cut into lines anywhere, and each text also as stretches cut anywhere: each conversion
+// gives what the literal reference gives, on each path, each writer on one thread and on as many
+// as the fuzzer chooses, and reading back gives the joined text again (trimmed, for the symbol
+// code).
 
 #include "Cuts.h"
 #include "Engine.h"
@@ -15,15 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto texts = fuzz::ChooseLines(choices);
     const converter::LineList lines = reference::Views(texts);
     const Text joined = converter::JoinLines(lines);
+    const auto pieces = fuzz::CutIntoStretches(choices, joined);
 
-    fuzz::CheckWriterAsLiteral(converter::TextToBinary, reference::TextToBinary, lines, threads);
-    fuzz::CheckWriterAsLiteral(converter::TextToHex, reference::TextToHex, lines, threads);
-    fuzz::CheckWriterAsLiteral(converter::TextToNonsens, reference::TextToNonsens, lines, threads);
+    fuzz::CheckWriterAsLiteral(converter::TextToBinary, reference::TextToBinary, lines, pieces,
+                               threads);
+    fuzz::CheckWriterAsLiteral(converter::TextToHex, reference::TextToHex, lines, pieces, threads);
+    fuzz::CheckWriterAsLiteral(converter::TextToNonsens, reference::TextToNonsens, lines, pieces,
+                               threads);
 
     const auto binary = converter::TextToBinary(lines);
     if (binary) {
         const auto notation = fuzz::CutIntoLines(choices, *binary);
-        fuzz::CheckAsLiteral(converter::BinaryToText, reference::BinaryToText, notation);
+        fuzz::CheckAsLiteral(choices, converter::BinaryToText, reference::BinaryToText, notation);
         fuzz::Check(converter::BinaryToText(reference::Views(notation)) == joined);
     }
 
@@ -32,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::CutIntoLines(choices, hex, [](const Text& notation, std::size_t at) {
             return reference::SplitsAPrefix(notation, at);
         });
-    fuzz::CheckAsLiteral(converter::HexToText, reference::HexToText, hexLines);
+    fuzz::CheckAsLiteral(choices, converter::HexToText, reference::HexToText, hexLines);
     fuzz::Check(converter::HexToText(reference::Views(hexLines)) == joined);
 
     const Text symbols = *converter::TextToNonsens(lines);
     const auto symbolLines = fuzz::CutIntoLines(choices, symbols);
-    fuzz::CheckAsLiteral(converter::NonsensToText, reference::NonsensToText, symbolLines);
+    fuzz::CheckAsLiteral(choices, converter::NonsensToText, reference::NonsensToText, symbolLines);
     fuzz::Check(converter::NonsensToText(reference::Views(symbolLines)) ==
                 converter::TrimEnds(joined));
     return 0;

@@ -12,6 +12,10 @@
 // byte is a CR, the two are read as one run of that buffer, which is exactly their joined text.
 // Lines anywhere else in memory give the same results, only line by line.
 //
+// A text that lies in several stretches of memory, as an editor that keeps its text in pieces
+// holds it once edits have cut it, is handed over as those stretches (`Stretches`, read through
+// `Convert`), without first being copied into one buffer.
+//
 // Every text a conversion gives has room for one more code (`capacity() > size()`), so that the
 // caller can append a line break without copying a large result.
 //
@@ -37,6 +41,13 @@ using ConversionResult = std::optional<Text>;
 
 // Any of the six conversions.
 using Conversion = ConversionResult (*)(const LineList&);
+
+// A text as the stretches of memory that hold it, in order, with nothing between them: its codes
+// are theirs one after the other, each line break a CR among them. Stretches that follow one
+// another in memory read as one.  Stretches{{"A\rB", "C"}} holds the lines "A" and "BC".
+struct Stretches {
+    std::vector<std::string_view> views;
+};
 
 inline constexpr char CR = '\r';
 
@@ -118,6 +129,12 @@ inline constexpr std::string_view SymbolDigits = ")!@#$%^&";
 //   NonsensToText({"!!)", "!%!"}) == "Hi"
 [[nodiscard]] ConversionResult NonsensToText(const LineList& lines);
 
+// ---- A text given as stretches ----
+
+// What `convert`, one of the six conversions, gives for the lines of the text that `text` holds,
+// read where it lies.  Convert(TextToHex, {{"A\rB", "C"}}) == TextToHex({"A", "BC"})
+[[nodiscard]] ConversionResult Convert(Conversion convert, const Stretches& text);
+
 // ---- Result sizes ----
 
 // How many codes `convert`, one of the six conversions, gives for `lines`, found without
@@ -126,6 +143,9 @@ inline constexpr std::string_view SymbolDigits = ")!@#$%^&";
 // the joined text), not the text.
 //   ResultSize(TextToHex, {"Hi"}) == 9;  ResultSize(HexToText, {"0x48 0x69"}) <= 4
 [[nodiscard]] std::size_t ResultSize(Conversion convert, const LineList& lines);
+
+// The same for the text that `text` holds: ResultSize(convert, lines) for its lines.
+[[nodiscard]] std::size_t ResultSize(Conversion convert, const Stretches& text);
 
 }  // namespace converter
 

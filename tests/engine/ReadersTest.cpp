@@ -60,6 +60,12 @@ void ExpectAsLiteral(const Reader& reader, std::string_view joined, const char* 
             << " lines";
         ASSERT_LE(expected->size(), ResultSize(reader.convert, *lines));
     }
+    for (const Stretches* text : {&shapes.oneStretch, &shapes.stretches}) {
+        ASSERT_EQ(Convert(reader.convert, *text), expected)
+            << path << " " << ::testing::PrintToString(Text(joined)) << " in " << text->views.size()
+            << " stretches";
+        ASSERT_EQ(ResultSize(reader.convert, *text), ResultSize(reader.convert, shapes.asOneLine));
+    }
 }
 
 class Readers : public ::testing::TestWithParam<Reader> {};
@@ -192,6 +198,44 @@ TEST_P(Readers, ReadLongRunsOfLinesInOneBufferAcrossTheSeamsOfTheirPieces) {
         const ConversionResult expected = reader.convert({JoinLines(lines)});
         reference::OnEachPath(
             [&](const char* path) { ASSERT_EQ(reader.convert(lines), expected) << path; });
+    }
+}
+
+// Long notation as a text area holds it once keys have cut it: a few codes typed at its start and
+// its end, and cuts anywhere in it, each stretch in memory of its own, a line break among them.
+// The kernels read each stretch as far as they can and the scalar code its last codes, the
+// reader's open group and held codes going on into the next stretch; it all reads as the joined
+// text read as one line.
+TEST_P(Readers, ReadLongNotationInStretchesCutAnywhere) {
+    const Reader& reader = GetParam();
+    std::mt19937 random(22);
+    std::uniform_int_distribution<int> printable(32, 126);
+    Text sample(20000, ' ');
+    for (char& code : sample)
+        code = static_cast<char>(printable(random));
+    const Text notation = *reader.write({sample});
+    for (int trial = 0; trial < 40; ++trial) {
+        const Text joined = Text(reader.alphabet.substr(trial % reader.alphabet.size(), 2)) +
+                            notation + Text(1, reader.alphabet[trial % reader.alphabet.size()]);
+        std::uniform_int_distribution<std::size_t> at(0, joined.size());
+        std::vector<std::size_t> cuts{2, joined.size() - 1};
+        for (int cut = 0; cut < trial % 7; ++cut)
+            cuts.push_back(at(random));
+        std::sort(cuts.begin(), cuts.end());
+        std::vector<Text> pieces;
+        std::size_t from = 0;
+        for (std::size_t cut : cuts) {
+            pieces.push_back(joined.substr(from, cut - from));
+            from = cut;
+        }
+        pieces.push_back(joined.substr(from));
+        const Stretches stretches{{pieces.begin(), pieces.end()}};
+        internal::UsePath(internal::Path::kScalar);
+        const ConversionResult expected = reader.convert({joined});
+        reference::OnEachPath([&](const char* path) {
+            ASSERT_EQ(Convert(reader.convert, stretches), expected)
+                << path << ", cut " << ::testing::PrintToString(cuts);
+        });
     }
 }
 

@@ -107,11 +107,22 @@ inline LineList Views(const std::vector<Text>& texts) {
     return LineList(texts.begin(), texts.end());
 }
 
+// The lengths that Shapes cuts a text's stretches to, in turn: single codes, a few, and more than
+// a vector block, so that stretches end anywhere in a notation's items and blocks.
+inline constexpr std::size_t kStretchLengths[] = {1, 2, 5, 33, 0, 3, 70, 130};
+
 // The ways a joined text can reach the engine as lines: as one line with its CRs inside; as views
 // into the text itself, cut at its CRs, which the engine reads as one run; and as copies, cut the
-// same way, which it reads line by line.
+// same way, which it reads line by line. And as stretches: one of the whole text, and copies of
+// it cut anywhere, empty ones among them, as edits cut a text area's pieces.
 struct Shapes {
-    explicit Shapes(std::string_view joined) : asOneLine{joined} {
+    explicit Shapes(std::string_view joined) : asOneLine{joined}, oneStretch{{joined}} {
+        for (std::size_t from = 0, turn = 0; from < joined.size(); ++turn) {
+            const std::size_t length = kStretchLengths[turn % std::size(kStretchLengths)];
+            pieces.emplace_back(joined.substr(from, length));
+            from += length;
+        }
+        stretches.views.assign(pieces.begin(), pieces.end());
         std::size_t from = 0;
         for (std::size_t cr; (cr = joined.find('\r', from)) != std::string_view::npos;
              from = cr + 1) {
@@ -127,6 +138,9 @@ struct Shapes {
     LineList inOneBuffer;
     std::vector<Text> copies;
     LineList apart;
+    converter::Stretches oneStretch;
+    std::vector<Text> pieces;
+    converter::Stretches stretches;
 };
 
 // Runs `check(path)` once on each path that this processor has, the scalar one first.

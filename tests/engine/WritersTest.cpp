@@ -82,6 +82,17 @@ TEST_P(Writers, WriteWhatTheLiteralRulesWriteOnEveryPathAndThreadCount) {
                     }
                     ASSERT_EQ(ResultSize(writer.convert, *lines), written ? written->size() : 0);
                 }
+                for (const Stretches* stretches : {&shapes.oneStretch, &shapes.stretches}) {
+                    const ConversionResult written = Convert(writer.convert, *stretches);
+                    ASSERT_EQ(written, expected)
+                        << path << ", " << threads << " threads, " << text.size() << " codes in "
+                        << stretches->views.size() << " stretches";
+                    if (written) {
+                        ASSERT_GT(written->capacity(), written->size());
+                    }
+                    ASSERT_EQ(ResultSize(writer.convert, *stretches),
+                              written ? written->size() : 0);
+                }
             });
         });
     }
