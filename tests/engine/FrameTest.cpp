@@ -98,7 +98,8 @@ TEST(JoinLines, JoinsAListOfManyLinesAsOneByOne) {
     }
     const LineList lines = reference::Views(texts);
     reference::OnEachThreadCount([&](unsigned threads) {
-        EXPECT_EQ(internal::JoinedSize(lines), expected.size()) << threads << " threads";
+        EXPECT_EQ(internal::JoinedSize(internal::Views(lines)), expected.size())
+            << threads << " threads";
         EXPECT_EQ(JoinLines(lines), expected) << threads << " threads";
         EXPECT_EQ(ResultSize(TextToHex, lines), 5 * expected.size() - 1) << threads << " threads";
         EXPECT_EQ(TextToHex(lines), TextToHex({expected})) << threads << " threads";
