@@ -40,15 +40,15 @@ char* WriteItems(const char* codes, std::size_t count, char* out,
 
 using Cutter = internal::BinaryCutter;
 
-// Reads [next, end) the scalar way; with `toItemStart`, only up to the first space after which
-// no group is open, where the kernel of the writer's layout may take over again.
+// Reads [next, end) the scalar way; with `toItemStart`, only up to the first space, where the
+// kernel of the writer's layout may take over again, whatever group is open.
 void ReadScalar(const char*& next, const char* end, Cutter& groups, bool toItemStart) {
     while (next < end) {
         if (groups.AddWhole(next, end, internal::IsSpaceOrCr)) continue;
         const char code = *next++;
         if (!internal::IsSpaceOrCr(code)) {
             groups.Add(code);
-        } else if (toItemStart && code == ' ' && groups.filled == 0) {
+        } else if (toItemStart && code == ' ') {
             return;
         }
     }
@@ -69,10 +69,14 @@ struct Reader {
         const bool vectors = vector != nullptr && until - next >= internal::kShortestForKernels;
         while (next < until) {
             if (vectors) {
-                if (groups.filled == 0) next = vector->readBinaryItems(next, end, groups.out);
+                const char* const from = next;
+                next = vector->readBinaryItems(next, end, groups);
                 if (next >= until) break;
-                next = vector->readBinaryBlocks(
-                    next, next + std::min(until - next, internal::kGeneralStretch), groups);
+                // Where the items kernel took nothing, the text is not in the writer's layout here.
+                if (next == from) {
+                    next = vector->readBinaryBlocks(
+                        next, next + std::min(until - next, internal::kGeneralStretch), groups);
+                }
             }
             // With the kernels, a block the scalar way before they try again.
             ReadScalar(next, vectors ? next + std::min<std::ptrdiff_t>(until - next, 32) : until,

@@ -75,10 +75,14 @@ void Reader::Read(const char*& next, const char* end, internal::PieceEnd pieceEn
     const bool vectors = vector != nullptr && until - next >= internal::kShortestForKernels;
     while (next < until) {
         if (vectors && heldZeros == 0) {
-            if (pairs.filled == 0) next = vector->readHexItems(next, end, pairs.out);
+            const char* const from = next;
+            next = vector->readHexItems(next, end, pairs);
             if (next >= until) break;
-            next = vector->readHexBlocks(
-                next, next + std::min(until - next, internal::kGeneralStretch), pairs);
+            // Where the items kernel took nothing, the text is not in the writer's layout here.
+            if (next == from) {
+                next = vector->readHexBlocks(
+                    next, next + std::min(until - next, internal::kGeneralStretch), pairs);
+            }
         }
         // A block the scalar way before the kernels try again, or up to the next item's start,
         // where the items kernel may take over again.
@@ -91,7 +95,7 @@ void Reader::Read(const char*& next, const char* end, internal::PieceEnd pieceEn
             if (heldZeros == 0 && pairs.AddWhole(next, until, StopsAWholePair)) continue;
             const char code = *next++;
             if (code == ' ') {
-                if (vectors && heldZeros == 0 && pairs.filled == 0) break;
+                if (vectors && heldZeros == 0) break;
                 continue;
             }
             if (code == 'x' && heldZeros > 0) {

@@ -114,8 +114,10 @@ inline constexpr std::ptrdiff_t kShortestForKernels = 64;
 enum class PieceEnd { kRunGoesOn, kStretchEnds, kRunEnds };
 
 // The most codes a reader's general kernel reads at a time before the kernel of the writer's own
-// layout tries again, once the reader is back at an item's start: a stray code then costs the
-// general kernel's pace over some kGeneralStretch codes only, not over the rest of the text.
+// layout tries again, once the reader is back at an item's start. After a stray code the items
+// kernel tries again at the next item's start at once, whatever group it left open; the general
+// kernel runs only where it took nothing there, so that a text in another layout costs the items
+// kernel's try once every kGeneralStretch codes.
 inline constexpr std::ptrdiff_t kGeneralStretch = 2048;
 
 // Whether the view of line `i + 1` begins one byte after the view of line `i` ends, so that the

@@ -24,10 +24,13 @@ struct VectorKernels {
     std::size_t (*writeHex)(const char* codes, std::size_t count, char* out, bool stream);
     std::size_t (*writeSymbols)(const char* codes, std::size_t count, char* out, bool stream);
 
-    // Readers of the writers' own layout, a window of items at a time with no group open: they
-    // write the codes of the items they read at `out`, move it on, and give where they stopped.
-    const char* (*readBinaryItems)(const char* next, const char* end, char*& out);
-    const char* (*readHexItems)(const char* next, const char* end, char*& out);
+    // Readers of the writers' own layout, a window of items at a time, whatever the cutter holds
+    // open (the hexadecimal one: at most one code): a group open before the items shifts where
+    // each group begins among their digits, as a stray code leaves it. They write the codes of
+    // the groups they close at the cutter's `out`, leave it the codes of the group still open,
+    // and give where they stopped.
+    const char* (*readBinaryItems)(const char* next, const char* end, BinaryCutter& groups);
+    const char* (*readHexItems)(const char* next, const char* end, HexCutter& pairs);
 
     // Readers of any notation, a block of 32 codes at a time, taking over the cutter's open group
     // and its `out`; they give where they stopped.

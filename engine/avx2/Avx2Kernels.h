@@ -18,8 +18,8 @@ std::size_t WriteBinary(const char* codes, std::size_t count, char* out, bool st
 std::size_t WriteHex(const char* codes, std::size_t count, char* out, bool stream);
 std::size_t WriteSymbols(const char* codes, std::size_t count, char* out, bool stream);
 
-const char* ReadBinaryItems(const char* next, const char* end, char*& out);
-const char* ReadHexItems(const char* next, const char* end, char*& out);
+const char* ReadBinaryItems(const char* next, const char* end, BinaryCutter& groups);
+const char* ReadHexItems(const char* next, const char* end, HexCutter& pairs);
 
 const char* ReadBinaryBlocks(const char* next, const char* end, BinaryCutter& groups);
 const char* ReadHexBlocks(const char* next, const char* end, HexCutter& pairs);

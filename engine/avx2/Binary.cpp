@@ -80,9 +80,14 @@ struct Avx2BinaryItems {
     }
 
     // Reads windows of items from `next` for as long as they come, writing their codes at `codes`
-    // and moving it on; gives where it stopped.
-    CONVERTER_AVX2 static const char* Read(const char* next, const char* end, char*& codes) {
+    // and moving it on; gives where it stopped. With `open` codes of a group open before the
+    // items, 0 to 7, whose bits `openBits` holds (the first the highest), each group takes the
+    // open bits and the first digits of the next item: the window's bits, as one run, go `open`
+    // places on, and the last `open` of them stay open.
+    CONVERTER_AVX2 static const char* Read(const char* next, const char* end, char*& codes,
+                                           unsigned open, std::uint64_t& openBits) {
         char* out = codes;  // a copy, which the stores through it cannot alias
+        std::uint64_t bits = openBits;
         // The last lane reaches 16 codes past the start of the last item, and one more in place
         // of a CR.
         constexpr std::ptrdiff_t kReach = 9 * 7 + 16 + 1;
@@ -120,21 +125,30 @@ struct Avx2BinaryItems {
                 groups |= std::uint64_t{ones} << (32 * half);
                 faults |= std::uint64_t{blank | (spaced ^ 0x01010101)} << (32 * half);
             }
+            // The window's bits as one run, the first item's first digit the highest, after the
+            // open ones.
+            const std::uint64_t run = __builtin_bswap64(groups);
+            const std::uint64_t shifted = open == 0 ? run : bits << (64 - open) | run >> open;
+            const std::uint64_t closed = __builtin_bswap64(shifted);
             // Eight codes, the whole window's, of which only the items before a fault are kept
             // (`out` moves on by those alone): up to seven past the last code kept.
-            std::memcpy(out, &groups, sizeof groups);
+            std::memcpy(out, &closed, sizeof closed);
+            const std::uint64_t openMask = (std::uint64_t{1} << open) - 1;
             if (faults == 0) {
+                bits = run & openMask;
                 out += kWindowItems;
                 next += kWindowSize + crs;
                 continue;
             }
             const auto items = static_cast<unsigned>(__builtin_ctzll(faults)) / 8;
             if (items == 0) break;
+            bits = run >> (64 - 8 * items) & openMask;
             out += items;
             const unsigned read = items * kItemSpan;
             next += read + (read > cr);
         }
         codes = out;
+        openBits = bits;
         return next;
     }
 };
@@ -189,8 +203,17 @@ CONVERTER_AVX2 std::size_t WriteBinary(const char* codes, std::size_t count, cha
     return WriteBlocks<BinaryWriter>(codes, count, out, stream);
 }
 
-CONVERTER_AVX2 const char* ReadBinaryItems(const char* next, const char* end, char*& out) {
-    return Avx2BinaryItems::Read(next, end, out);
+// The open group's codes go in as bits and come out as "1"s and "0"s, which read the same.
+CONVERTER_AVX2 const char* ReadBinaryItems(const char* next, const char* end,
+                                           BinaryCutter& groups) {
+    const auto open = static_cast<unsigned>(groups.filled);
+    std::uint64_t bits = 0;
+    for (unsigned i = 0; i < open; ++i)
+        bits = bits << 1 | (groups.open[i] == '1');
+    next = Avx2BinaryItems::Read(next, end, groups.out, open, bits);
+    for (unsigned i = open; i-- > 0; bits >>= 1)
+        groups.open[i] = (bits & 1) != 0 ? '1' : '0';
+    return next;
 }
 
 CONVERTER_AVX2 const char* ReadBinaryBlocks(const char* next, const char* end,

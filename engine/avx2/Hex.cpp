@@ -107,7 +107,10 @@ constexpr WindowLayout kWindowLayout = [] {
 
 // TextToHex's own layout, items "0x41 " one after the other, a window of sixteen at a time,
 // without gathering the kept codes first: in a run of such items every "x" takes the "0" just
-// before it, and the two digits of each item are its pair. The digits must be hexadecimal ones,
+// before it, and the two digits of each item are its pair, or, `shifted` by a code that stands
+// before the items (one stray code kept, say), the low digit of one item and the high digit of
+// the next are: the window's digits then move on by one place, that code's value first, and the
+// last digit read waits as the next window's first. The digits must be hexadecimal ones,
 // of either case: an "x", a space or a CR there would change what the prefixes and blanks take,
 // and the other codes, which read as 0, are left to the general code. The window holds the
 // codes from where it starts less its first two CRs, which is all that lines of 76 or so bring:
@@ -165,8 +168,11 @@ struct Avx2HexItems {
         }
     }
 
-    // Puts the code of a split prefix's "0x" before that of item `item` among the window's codes
-    // `pairs`, written at `out`; gives `out` one code on.
+    // Puts the codes of a split prefix's "0x" before the digits of item `item` among the window's
+    // codes `pairs`, written at `out`; gives `out` one code on. As a pair of its own they read as
+    // the code 0; `shifted`, the "0" ends the pair that the item's high digit would have ended,
+    // and the "x" (worth 0) starts one with that digit.
+    template <bool shifted>
     CONVERTER_AVX2 static char* KeepPrefix(__m128i pairs, unsigned item, char* out) {
         const __m128i from =
             _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
@@ -174,14 +180,38 @@ struct Avx2HexItems {
         // Sixteen codes from item `item` on, one place further: past the window's last code by as
         // many as the window settles fewer than its sixteen items, at most fifteen.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + item + 1), _mm_shuffle_epi8(pairs, from));
-        out[item] = 0;
+        if constexpr (shifted) {
+            const auto split = static_cast<unsigned char>(out[item + 1]);
+            out[item] = static_cast<char>(split & 0xF0);
+            out[item + 1] = static_cast<char>(split & 0x0F);
+        } else {
+            out[item] = 0;
+        }
         return out + 1;
+    }
+
+    // The digit values one place on, `carry` (a value at byte 0, zeros elsewhere) first: what the
+    // pairs are when a code stands before the window's digits.
+    CONVERTER_AVX2 static __m256i ShiftedIn(__m256i values, __m256i carry) {
+        const __m256i lowLaneUp = _mm256_permute2x128_si256(values, values, 0x08);
+        return _mm256_or_si256(_mm256_alignr_epi8(values, lowLaneUp, 15), carry);
+    }
+
+    // Digit value `at` of `values` as a carry: at byte 0, zeros elsewhere.
+    CONVERTER_AVX2 static __m256i CarryOf(__m256i values, unsigned at) {
+        alignas(32) unsigned char bytes[32];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), values);
+        return _mm256_set_epi64x(0, 0, 0, bytes[at]);
     }
 
     // Reads windows of items from `next` for as long as they come, writing their codes at `codes`
     // and moving it on; gives where it stopped. The items are settled up to the last digit other
-    // than "0": the "0"s after it could still lose to "x"s of what follows.
-    CONVERTER_AVX2 static const char* Read(const char* next, const char* end, char*& codes) {
+    // than "0": the "0"s after it could still lose to "x"s of what follows. `Shifted`, `carry`
+    // is the value of the code before the items (at byte 0, zeros elsewhere), and then that of
+    // the last digit read.
+    template <bool shifted>
+    CONVERTER_AVX2 static const char* Read(const char* next, const char* end, char*& codes,
+                                           __m256i& carry) {
         char* out = codes;  // a copy, which the stores through it cannot alias
         // The window may take in two codes past its end in place of CRs.
         while (end - next >= static_cast<std::ptrdiff_t>(kWindowSize) + 2) {
@@ -228,7 +258,8 @@ struct Avx2HexItems {
             const std::uint32_t zeros = Where(digits, '0');
             const __m256i values = _mm256_add_epi8(_mm256_and_si256(digits, _mm256_set1_epi8(15)),
                                                    _mm256_and_si256(letter, _mm256_set1_epi8(9)));
-            const __m128i pairs = Avx2Hex::ValuesToCodes(values);
+            const __m128i pairs =
+                Avx2Hex::ValuesToCodes(shifted ? ShiftedIn(values, carry) : values);
             // The sixteen codes of the whole window, of which only the settled items are kept
             // (`out` moves on by those alone): up to fifteen past the last code kept.
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pairs);
@@ -239,7 +270,11 @@ struct Avx2HexItems {
             // step over it on a predicted branch lets the next window's loads start early.
             if ((irregular[0] | irregular[1] | irregular[2] | barred | (zeros >> 31)) == 0 &&
                 !secondSplitsPrefix) {
-                if (splitsPrefix) out = KeepPrefix(pairs, splitItem, out);
+                if (splitsPrefix) out = KeepPrefix<shifted>(pairs, splitItem, out);
+                if constexpr (shifted) {
+                    const __m256i highLaneDown = _mm256_permute2x128_si256(values, values, 0x81);
+                    carry = _mm256_srli_si256(highLaneDown, 15);  // the last digit's value
+                }
                 out += kWindowItems;
                 next += kWindowSize + crs;
                 continue;
@@ -263,7 +298,9 @@ struct Avx2HexItems {
                 beforeCr,
                 settling == 0 ? 0 : static_cast<unsigned>(32 - __builtin_clz(settling)) / 2);
             if (settled == 0) break;
-            if (splitsPrefix && settled > splitItem) out = KeepPrefix(pairs, splitItem, out);
+            if (splitsPrefix && settled > splitItem)
+                out = KeepPrefix<shifted>(pairs, splitItem, out);
+            if constexpr (shifted) carry = CarryOf(values, 2 * settled - 1);
             out += settled;
             const unsigned read = settled * kItemSpan;
             next += read + (read > cr) + (read > secondCr);
@@ -329,8 +366,17 @@ CONVERTER_AVX2 std::size_t WriteHex(const char* codes, std::size_t count, char* 
     return WriteBlocks<HexWriter>(codes, count, out, stream);
 }
 
-CONVERTER_AVX2 const char* ReadHexItems(const char* next, const char* end, char*& out) {
-    return Avx2HexItems::Read(next, end, out);
+// With one code of a pair open, the items are read shifted by it; the cutter keeps the last digit
+// read open in its place, as a digit of the same value.
+CONVERTER_AVX2 const char* ReadHexItems(const char* next, const char* end, HexCutter& pairs) {
+    __m256i carry = _mm256_setzero_si256();
+    if (pairs.filled == 0) return Avx2HexItems::Read<false>(next, end, pairs.out, carry);
+    const char asLowDigit[2] = {'0', pairs.open[0]};
+    carry = _mm256_set_epi64x(0, 0, 0, HexToByte({asLowDigit, 2}));
+    next = Avx2HexItems::Read<true>(next, end, pairs.out, carry);
+    const auto last = static_cast<unsigned>(_mm_cvtsi128_si32(_mm256_castsi256_si128(carry)));
+    pairs.open[0] = HexDigits[last & 15];
+    return next;
 }
 
 CONVERTER_AVX2 const char* ReadHexBlocks(const char* next, const char* end, HexCutter& pairs) {

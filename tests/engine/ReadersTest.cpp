@@ -142,6 +142,53 @@ TEST_P(Readers, ReadLongNotationWithOneStrayCodeAnywhereAsTheLiteralRulesDo) {
     });
 }
 
+// Long valid notation, as written and in lower case, as one line and in lines of 76, with one to
+// nine codes of the alphabet put in at random places or in place of a code there: each code kept
+// shifts where the groups begin among the items' digits (for binary, by each of the seven places
+// in turn as they add up), and the kernels for regular notation must read on, shifted, between
+// the strays.
+TEST_P(Readers, ReadLongNotationWithStrayCodesStrewnAsTheLiteralRulesDo) {
+    const Reader& reader = GetParam();
+    Text sample;
+    while (sample.size() < 400)
+        sample += kSample;
+    const Text notation = *reader.write({sample});
+    Text lowerCase = notation;
+    std::transform(lowerCase.begin(), lowerCase.end(), lowerCase.begin(),
+                   [](char code) { return static_cast<char>(std::tolower(code)); });
+    std::vector<Text> bases;
+    for (const Text& written : {notation, lowerCase}) {
+        bases.push_back(written);
+        Text lines;
+        for (std::size_t at = 0; at < written.size(); at += 76)
+            lines += (at == 0 ? "" : "\r") + written.substr(at, 76);
+        bases.push_back(lines);
+    }
+    std::mt19937 random(64);
+    std::uniform_int_distribution<std::size_t> pick(0, reader.alphabet.size() - 1);
+    std::bernoulli_distribution replaces(0.3);
+    reference::OnEachPath([&](const char* path) {
+        for (const Text& base : bases) {
+            for (std::size_t strays = 1; strays <= 9; ++strays) {
+                for (int trial = 0; trial < 20; ++trial) {
+                    Text text = base;
+                    std::uniform_int_distribution<std::size_t> at(0, text.size() - 1);
+                    for (std::size_t stray = 0; stray < strays; ++stray) {
+                        const std::size_t place = at(random);
+                        const char code = reader.alphabet[pick(random)];
+                        if (replaces(random)) {
+                            text[place] = code;
+                        } else {
+                            text.insert(place, 1, code);
+                        }
+                    }
+                    ExpectAsLiteral(reader, text, path);
+                }
+            }
+        }
+    });
+}
+
 // Views of `text`, cut before each byte that `separates`: each view ends just before such a byte
 // and the next begins just after it, so that views follow one another in memory whatever the
 // byte is. Only where it is a CR do they lie in one buffer as the engine reads it.
