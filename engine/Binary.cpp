@@ -72,8 +72,9 @@ struct Reader {
                 const char* const from = next;
                 next = vector->readBinaryItems(next, end, groups);
                 if (next >= until) break;
-                // Where the items kernel took nothing, the text is not in the writer's layout here.
-                if (next == from) {
+                // Where the items kernel took less than a window, the text is not in the writer's
+                // layout here.
+                if (next - from < internal::kShortestForKernels) {
                     next = vector->readBinaryBlocks(
                         next, next + std::min(until - next, internal::kGeneralStretch), groups);
                 }

@@ -78,8 +78,9 @@ void Reader::Read(const char*& next, const char* end, internal::PieceEnd pieceEn
             const char* const from = next;
             next = vector->readHexItems(next, end, pairs);
             if (next >= until) break;
-            // Where the items kernel took nothing, the text is not in the writer's layout here.
-            if (next == from) {
+            // Where the items kernel took less than a window, the text is not in the writer's
+            // layout here.
+            if (next - from < internal::kShortestForKernels) {
                 next = vector->readHexBlocks(
                     next, next + std::min(until - next, internal::kGeneralStretch), pairs);
             }

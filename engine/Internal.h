@@ -116,9 +116,12 @@ enum class PieceEnd { kRunGoesOn, kStretchEnds, kRunEnds };
 // The most codes a reader's general kernel reads at a time before the kernel of the writer's own
 // layout tries again, once the reader is back at an item's start. After a stray code the items
 // kernel tries again at the next item's start at once, whatever group it left open; the general
-// kernel runs only where it took nothing there, so that a text in another layout costs the items
-// kernel's try once every kGeneralStretch codes.
+// kernel runs only where it took less than a window there, so that a text in another layout
+// costs the items kernel's try once every kGeneralStretch codes.
 inline constexpr std::ptrdiff_t kGeneralStretch = 2048;
+
+// Lines on their own shorter than this are read together, copied into one run (see ReadRuns).
+inline constexpr std::size_t kShortLine = 256;
 
 // Whether the view of line `i + 1` begins one byte after the view of line `i` ends, so that the
 // two lie in one buffer if that byte is a CR. Reads the views alone.
@@ -139,10 +142,33 @@ inline bool ViewFollows(const Views& lines, std::size_t i) {
 // while they are still in the cache: looking at each of them first would take a pass over the
 // input of its own. Where one is not a CR, the reader is set back to what it was before the
 // piece and reads it again only up to that byte, as the end of its run.
+//
+// Short lines on their own, each a text of its own, are copied one after the other with the CR
+// between them into a run of some kLongestRun codes, which is read like lines in one buffer: the
+// kernels then read many of them at once rather than the scalar code each one by itself.
 template <typename Reader>
 void ReadRuns(const Views& lines, Reader& reader) {
     const char* next = nullptr;
-    bool fresh = true;  // whether the next piece starts a run
+    bool fresh = true;     // whether the next piece starts a run
+    bool staging = false;  // whether a run of short lines is being copied
+    Text staged;           // what of that run the reader has still to read: `stagedSize` codes
+    std::size_t stagedSize = 0;
+    const auto readStaged = [&](PieceEnd pieceEnd) {
+        const char* from = staged.data();
+        reader.Read(from, staged.data() + stagedSize, pieceEnd);
+        const auto read = static_cast<std::size_t>(from - staged.data());
+        std::memmove(staged.data(), from, stagedSize - read);
+        stagedSize -= read;
+        staging = pieceEnd != PieceEnd::kRunEnds;
+    };
+    const auto stage = [&](std::string_view line) {
+        if (staged.empty()) staged.resize(kLongestRun + kShortLine + 1);
+        if (staging) staged[stagedSize++] = CR;
+        staging = true;
+        std::memcpy(staged.data() + stagedSize, line.data(), line.size());
+        stagedSize += line.size();
+        if (stagedSize >= kLongestRun) readStaged(PieceEnd::kRunGoesOn);
+    };
     for (std::size_t line = 0; line < lines.size();) {
         const char* const begin = lines[line].data();
         if (fresh) next = begin;
@@ -156,11 +182,18 @@ void ReadRuns(const Views& lines, Reader& reader) {
         }
         const bool goesOn = ViewFollows(lines, last);
         if (last == line && !goesOn) {  // a line on its own: nothing to check
+            if (lines[line].size() < kShortLine && fresh) {
+                stage(lines[line]);
+                ++line;
+                continue;
+            }
+            if (staging) readStaged(PieceEnd::kRunEnds);
             reader.Read(next, end, PieceEnd::kRunEnds);
             fresh = true;
             ++line;
             continue;
         }
+        if (staging) readStaged(PieceEnd::kRunEnds);
         const Reader before = reader;
         const char* const nextBefore = next;
         reader.Read(next, goesOn ? end + 1 : end,
@@ -180,6 +213,7 @@ void ReadRuns(const Views& lines, Reader& reader) {
         fresh = true;
         line = notCr + 1;
     }
+    if (staging) readStaged(PieceEnd::kRunEnds);
 }
 
 // Reads the joined text with `reader.Read` as ReadRuns does: lines run by run, stretches one after
@@ -343,8 +377,26 @@ void WriteParts(const Views& lines, std::size_t first, std::size_t count, std::s
     }
     RunParts(parts, [&](unsigned part) {
         char* at = out + part * each * span;
+        // Short spans (lines apart, and the CRs between them) are copied together first, so that
+        // the kernels take whole blocks of them rather than the scalar code each one by itself.
+        constexpr std::size_t kStaged = 4096;
+        char staged[kStaged];
+        std::size_t filled = 0;
         ForEachSpan(lines, places[part], std::min(each, count - part * each),
-                    [&](std::string_view codes) { at = write(codes.data(), codes.size(), at); });
+                    [&](std::string_view codes) {
+                        const bool isShort = codes.size() < kShortLine;
+                        if (!isShort || filled + codes.size() > kStaged) {
+                            at = write(staged, filled, at);
+                            filled = 0;
+                        }
+                        if (!isShort) {
+                            at = write(codes.data(), codes.size(), at);
+                            return;
+                        }
+                        std::memcpy(staged + filled, codes.data(), codes.size());
+                        filled += codes.size();
+                    });
+        at = write(staged, filled, at);
     });
 }
 

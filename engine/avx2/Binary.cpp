@@ -146,6 +146,9 @@ struct Avx2BinaryItems {
             out += items;
             const unsigned read = items * kItemSpan;
             next += read + (read > cr);
+            // Fewer than half the window's items: line breaks closer than a window, or codes
+            // out of place, which the general kernel reads faster than windows of a few items.
+            if (items < kWindowItems / 2) break;
         }
         codes = out;
         openBits = bits;

@@ -15,19 +15,23 @@ namespace {
 
 constexpr std::size_t kItemWidth = 4;  // "0x41"
 
-// A block reads as a whole where each "x" in it directly follows a "0" or a CR: the pairs with a
-// "0" go, an "x" after a CR stays as an ordinary code (the CR settled what came before it), and
-// since every "x" left follows a CR, no new prefix forms inside the block. Spaces and CRs go too.
-// The block is settled up to its last CR or kept code other than "0": the "0"s after that could
-// still meet an "x" of the next block, and wait for it.
+// A block reads as a whole where each "x" in it directly follows a "0" or a CR, or stands at its
+// start after spaces only: the pairs with a "0" go, an "x" after a CR stays as an ordinary code
+// (the CR settled what came before it), and so does one at the start, which follows a code the
+// reader settled (a CR or a kept code other than "0": none is held when a block starts); since
+// every "x" left follows such a code, no new prefix forms inside the block. Spaces and CRs go
+// too. The block is settled up to its last CR or kept code other than "0": the "0"s after that
+// could still meet an "x" of the next block, and wait for it.
 struct Avx2Hex {
     static constexpr std::size_t kChunk = 32;
 
     CONVERTER_AVX2 static std::size_t Look(__m256i codes, std::uint32_t& keep) {
         const std::uint32_t x = Where(codes, 'x'), zero = Where(codes, '0'), cr = Where(codes, CR);
-        if ((x & ~((zero | cr) << 1)) != 0) return 0;
+        const std::uint32_t spaces = Where(codes, ' ');
+        const std::uint32_t leadingSpaces = spaces & ~(spaces + 1);
+        if ((x & ~((zero | cr | leadingSpaces) << 1 | 1)) != 0) return 0;
         const std::uint32_t prefixes = x & (zero << 1);
-        const std::uint32_t kept = ~(Where(codes, ' ') | cr | prefixes | (prefixes >> 1));
+        const std::uint32_t kept = ~(spaces | cr | prefixes | (prefixes >> 1));
         const std::uint32_t settling = (kept & ~zero) | cr;
         if (settling == 0) return 0;
         const auto settled = static_cast<std::size_t>(32 - __builtin_clz(settling));
@@ -304,6 +308,10 @@ struct Avx2HexItems {
             out += settled;
             const unsigned read = settled * kItemSpan;
             next += read + (read > cr) + (read > secondCr);
+            // Fewer than half the window's items: line breaks closer than a window, or codes
+            // out of place, which the general kernel reads faster than windows that settle a few
+            // items each.
+            if (settled < kWindowItems / 2) break;
         }
         codes = out;
         return next;

@@ -248,6 +248,33 @@ TEST_P(Readers, ReadLongRunsOfLinesInOneBufferAcrossTheSeamsOfTheirPieces) {
     }
 }
 
+// Long notation in short lines, each a text of its own, of random widths from 0 to 120 codes, and
+// now and then a longer one: the reader copies runs of short lines together, some 64 KiB at a
+// time, and goes on from each copy into the next, reading the longer lines where they stand
+// between them. It all reads as the joined text read as one line.
+TEST_P(Readers, ReadManyShortLinesApartAsTheirJoinedText) {
+    const Reader& reader = GetParam();
+    std::mt19937 random(256);
+    std::uniform_int_distribution<int> printable(32, 126);
+    Text sample(40000, ' ');
+    for (char& code : sample)
+        code = static_cast<char>(printable(random));
+    const Text notation = *reader.write({sample});
+    std::uniform_int_distribution<std::size_t> width(0, 120), longWidth(250, 1000);
+    std::bernoulli_distribution isLong(0.002);
+    std::vector<Text> texts;
+    for (std::size_t at = 0; at < notation.size();) {
+        const std::size_t taken = isLong(random) ? longWidth(random) : width(random);
+        texts.push_back(notation.substr(at, taken));
+        at += taken;
+    }
+    const LineList lines = reference::Views(texts);
+    internal::UsePath(internal::Path::kScalar);
+    const ConversionResult expected = reader.convert({JoinLines(lines)});
+    reference::OnEachPath(
+        [&](const char* path) { ASSERT_EQ(reader.convert(lines), expected) << path; });
+}
+
 // Long notation as a text area holds it once keys have cut it: a few codes typed at its start and
 // its end, and cuts anywhere in it, each stretch in memory of its own, a line break among them.
 // The kernels read each stretch as far as they can and the scalar code its last codes, the
