@@ -19,7 +19,8 @@ namespace {
 double Milliseconds(converter::Conversion convert, const converter::LineList& lines) {
     const auto start = std::chrono::steady_clock::now();
     const converter::ConversionResult result = convert(lines);
-    const std::chrono::duration<double, std::milli> taken = std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double, std::milli> taken =
+        std::chrono::steady_clock::now() - start;
     if (!result && convert != converter::TextToBinary) std::abort();
     return taken.count();
 }
