@@ -3,17 +3,23 @@
 SHELL := /bin/bash
 
 # The Debian packages that building and running the program need (`make run`) ...
-RUN_PACKAGES := cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev \
-                libxkbcommon-dev fonts-dejavu-core dpkg-dev librsvg2-bin
+# (the window asks a Wayland compositor through Qt's private platform interface and libwayland's
+# client library whether it draws title bars) ...
+RUN_PACKAGES := cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools qt6-base-private-dev \
+                libwayland-dev pkgconf libgl-dev libxkbcommon-dev fonts-dejavu-core dpkg-dev \
+                librsvg2-bin
 # ... and with those that testing, benchmarking, fuzzing and packaging need, every other target's.
-# The Wayland window is tested under Weston; git lists a checkout's files.
+# The Wayland window is tested under Weston, which draws no title bars, and sway, which does
+# (runuser starts it as an unprivileged user, as it refuses to run as root); the screenshot is
+# taken from sway with grim, the text typed with wtype. git lists a checkout's files.
 PACKAGES := $(RUN_PACKAGES) \
             clang libclang-rt-14-dev libgtest-dev libbenchmark-dev qt6-translations-l10n \
-            qt6-base-private-dev libxcb1-dev xvfb xauth xclip weston qt6-wayland xxd coreutils \
-            file git clang-format clang-tidy desktop-file-utils appstream appstream-compose \
-            man-db lintian
+            libxcb1-dev xvfb xauth xclip x11-utils weston sway grim wtype util-linux qt6-wayland \
+            xxd coreutils file git clang-format clang-tidy desktop-file-utils appstream \
+            appstream-compose man-db lintian
 
 RELEASE  := build/release
+REPRODUCIBLE := build/reproducible
 SANITIZE := build/sanitize
 FUZZ     := build/fuzz
 JOBS     ?= $(shell nproc)
@@ -28,6 +34,11 @@ CXX_FILES = $(or $(if $(wildcard .git),$(shell git ls-files '*.cpp' '*.h'),$(she
     find . -path './build*' -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\n' \
     | sort)),$(error No C++ files found))
 
+# Every file of the tree, for copies of it: in a git checkout those under version control and
+# those not ignored, in a tree without git every one outside the build folders.
+SOURCE_FILES = $(wildcard $(if $(wildcard .git),$(shell git ls-files -co --exclude-standard),$(shell \
+    find . -path './build*' -prune -o -type f -printf '%P\n')))
+
 FUZZERS      := Readers RoundTrip RemoveAll
 FUZZ_SECONDS ?= 600
 
@@ -39,10 +50,21 @@ SANITIZER_ENV   := ASAN_OPTIONS=halt_on_error=1:verify_asan_link_order=0 \
 # The hardening Debian builds its packages with: FORTIFY, stack protector, PIE, RELRO, bind-now.
 BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
+# Every step that writes a time writes this one (Qt's resource compiler, which would write each
+# resource's file time, gzip, CPack): the time of the changelog's last entry, or
+# SOURCE_DATE_EPOCH where it is set, so that a checkout's file times leave no trace.
+ifndef SOURCE_DATE_EPOCH
+SOURCE_DATE_EPOCH := $(shell date -d "$$(sed -n 's/^ -- .*>  //p' app/package/changelog | head -n 1)" +%s)
+endif
+export SOURCE_DATE_EPOCH
+
 # The one release build: what `make run`, `make build` and `make package` make is what `make
 # bench` measures, optimised as Debian builds its packages (-O2, the kernels at -O3 of their own).
+# The folder of the tree is mapped out of the debug information, and so out of the build id, as
+# Debian's own builds map it, so that two checkouts in different folders build the same bytes.
 RELEASE_CONFIGURE = $(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DCMAKE_CXX_FLAGS=$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
+    "-DCMAKE_CXX_FLAGS=$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS) \
+        -ffile-prefix-map=$(CURDIR)=." \
     "-DCMAKE_EXE_LINKER_FLAGS=$$($(BUILDFLAGS) LDFLAGS)"
 
 .PHONY: help deps build run test test-release test-sanitize test-fuzz bench fuzz package \
@@ -80,7 +102,7 @@ deps:
 BUILD_TESTS  := ON
 BUILD_TARGET :=
 build: deps
-	$(RELEASE_CONFIGURE) -DCONVERTER_BUILD_TESTS=$(BUILD_TESTS)
+	$(RELEASE_CONFIGURE) -DBUILD_TESTING=$(BUILD_TESTS)
 	cmake --build $(RELEASE) -j $(JOBS) $(BUILD_TARGET)
 
 run: PACKAGES := $(RUN_PACKAGES)
@@ -105,7 +127,7 @@ test-sanitize: deps
 
 $(FUZZ)/.built: deps
 	$(CONFIGURE) -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCONVERTER_BUILD_APP=OFF -DCONVERTER_BUILD_TESTS=OFF -DCONVERTER_BUILD_FUZZ=ON
+	    -DCONVERTER_BUILD_APP=OFF -DBUILD_TESTING=OFF -DCONVERTER_BUILD_FUZZ=ON
 	cmake --build $(FUZZ) -j $(JOBS)
 	touch $@
 
@@ -130,14 +152,34 @@ bench: deps
 	bench/compare.sh $(RELEASE)/bench/convert_file
 	tests/app/with-x-server.sh bench/press.sh $(RELEASE)/bench/press_bench
 
-# Fails on any error or warning lintian finds in the package.
-# Every file in the package bears the time of the changelog's last entry (or SOURCE_DATE_EPOCH
-# where it is set), so that two builds of the same tree give the same bytes.
+# Fails on any tag lintian finds in the package, pedantic ones included.
+# Every file in the package bears the time SOURCE_DATE_EPOCH gives, and the modes a umask of 022
+# gives (CPack takes them from the files it installs), so that two builds of the same tree give
+# the same bytes, whoever makes them.
 package: build
 	rm -f $(RELEASE)/converter_*.deb
-	cd $(RELEASE) && SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(dpkg-parsechangelog \
-	    -l $(CURDIR)/app/package/changelog -STimestamp)} cpack
-	lintian --allow-root --fail-on error,warning $(RELEASE)/converter_*.deb
+	cd $(RELEASE) && umask 022 && cpack
+	lintian --allow-root --info --pedantic --fail-on error,warning,info,pedantic \
+	    $(RELEASE)/converter_*.deb
+
+# Two packages from two copies of the tree, in folders of different lengths, with other file
+# times and under other umasks, must be the same bytes.
+check-reproducible: deps
+	rm -rf $(REPRODUCIBLE)
+	mkdir -p $(REPRODUCIBLE)
+	set -e; for copy in first second-copy; do \
+	    mkdir $(REPRODUCIBLE)/$$copy; \
+	    printf '%s\0' $(SOURCE_FILES) | (umask $$([ $$copy = first ] && echo 022 || echo 002) \
+	        && xargs -0 cp --parents --target-directory=$(REPRODUCIBLE)/$$copy); \
+	done
+	find $(REPRODUCIBLE)/second-copy -exec touch -h -d '2001-02-03 04:05:06' {} +
+	(umask 022 && env -u SOURCE_DATE_EPOCH $(MAKE) -C $(REPRODUCIBLE)/first package \
+	    BUILD_TESTS=OFF JOBS=$(JOBS))
+	(umask 002 && env -u SOURCE_DATE_EPOCH $(MAKE) -C $(REPRODUCIBLE)/second-copy package \
+	    BUILD_TESTS=OFF JOBS=$(JOBS))
+	sha256sum $(REPRODUCIBLE)/*/$(RELEASE)/converter_*.deb
+	cmp $(REPRODUCIBLE)/*/$(RELEASE)/converter_*.deb
+	@echo 'check-reproducible: the two packages are the same bytes'
 
 format: deps
 	clang-format -i $(CXX_FILES)

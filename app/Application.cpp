@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -87,9 +88,12 @@ TApplication::TApplication(int argc, char** argv) : QApplication(StartQt(argc), 
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         installTranslator(&qtTexts_);
     }
-    // The resources live in a static library, which the linker leaves out unless asked for.
-    Q_INIT_RESOURCE(converter);
-    setWindowIcon(QIcon(u":/MAINICON"_s));
+    // The icon at each size the desktop's theme has, from the same pictures, so that a dock or
+    // a task switcher shows a picture drawn for its size rather than one scaled up.
+    QIcon icon;
+    for (const QFileInfo& picture : QDir(u":/MAINICON"_s).entryInfoList(QDir::Files))
+        icon.addFile(picture.filePath());
+    setWindowIcon(icon);
     MemoAccessible::Install();
 }
 

@@ -3,10 +3,12 @@
 #include <sys/resource.h>
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "TestMain.h"
 #include "XServer.h"
@@ -181,6 +183,45 @@ private slots:
         QCOMPARE(server.IconNameOf(*window), title);
         // The desktop finds the program's entry by the class, whatever the name started.
         QVERIFY(server.ClassOf(*window).endsWith(QByteArray("org.converterdevs.Converter", 28)));
+        CloseAndExpectStatusZero(program, server, *window);
+    }
+
+    // Docks and task switchers take the window's icon at the size they show: it comes at every
+    // size of the desktop's theme, each the very picture the theme's folder of that size holds.
+    void theWindowsIconComesAtEverySizeOfTheTheme() {
+        QProcess program;
+        program.start(QStringLiteral(CONVERTER_PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        XServer server;
+        const auto window = server.WaitForWindow("Converter", 10s);
+        QVERIFY2(window, "the window did not appear");
+        const QList<QImage> icons = server.IconsOf(*window);
+        QList<int> sizes;
+        for (const QImage& icon : icons) {
+            QCOMPARE(icon.width(), icon.height());
+            sizes.append(icon.width());
+        }
+        std::sort(sizes.begin(), sizes.end());
+        qInfo() << "_NET_WM_ICON sizes:" << sizes;
+        QCOMPARE(sizes, (QList<int>{16, 22, 24, 32, 48, 64, 128, 256}));
+        for (const QImage& icon : icons) {
+            const int size = icon.width();
+            const QImage theme(
+                u"%1/%2x%2/org.converterdevs.Converter.png"_s.arg(QStringLiteral(THEME_ICONS))
+                    .arg(size));
+            QCOMPARE(theme.size(), icon.size());
+            // The window's icon is premultiplied on its way: compare colours as they blend.
+            const QImage expected = theme.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage actual = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+                    QVERIFY2(qAbs(qRed(a) - qRed(e)) <= 1 && qAbs(qGreen(a) - qGreen(e)) <= 1 &&
+                                 qAbs(qBlue(a) - qBlue(e)) <= 1 && qAbs(qAlpha(a) - qAlpha(e)) <= 1,
+                             qPrintable(u"%1 px, at %2,%3"_s.arg(size).arg(x).arg(y)));
+                }
+            }
+        }
         CloseAndExpectStatusZero(program, server, *window);
     }
 
