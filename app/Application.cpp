@@ -45,10 +45,16 @@ void HoldBack(QtMsgType type, const QMessageLogContext& context, const QString& 
         heldMessages.append({type, context.category, text});
         return;
     }
-    // Qt's last words are advice for whoever installed the program; the reasons came before.
-    QStringList reasons;
-    for (const HeldMessage& message : heldMessages)
-        reasons.append(message.text);
+    // Qt's last words are advice for whoever installed the program; the reasons came before,
+    // trimmed of the blank Qt leaves after an empty display name. Its line that the plugin "could
+    // not be loaded even though it was found" says no more than the reason before it.
+    QStringList reasons, all;
+    for (const HeldMessage& message : heldMessages) {
+        all.append(message.text.trimmed());
+        if (!all.back().startsWith(u"Could not load the Qt platform plugin"_s))
+            reasons.append(all.back());
+    }
+    if (reasons.isEmpty()) reasons = all;
     if (reasons.isEmpty()) reasons.append(text);
     std::fprintf(stderr, "Application Error: %s\n", qUtf8Printable(reasons.join(u'\n')));
     std::_Exit(1);

@@ -63,8 +63,9 @@ private slots:
         QVERIFY(program.readAllStandardError().contains("Cannot create the text area"));
     }
 
-    // Before a window can exist there is no box to show: the report goes to standard error,
-    // without Qt's advice to reinstall.
+    // Before a window can exist there is no box to show: the report goes to standard error, Qt's
+    // reason alone, without a blank after an empty display name, without Qt's advice to
+    // reinstall, and without its line that the plugin could not be loaded though it was found.
     void noDisplayEndsWithApplicationErrorAndStatusOne_data() {
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("value");
@@ -73,9 +74,12 @@ private slots:
             << u"DISPLAY"_s << QString() << QByteArray("could not connect to display");
         QTest::newRow("a wrong display")
             << u"DISPLAY"_s << u":bogus"_s << QByteArray("could not connect to display :bogus");
+        QTest::newRow("no Wayland display")
+            << u"QT_QPA_PLATFORM"_s << u"wayland"_s
+            << QByteArray("Failed to create wl_display (No such file or directory)");
         QTest::newRow("an unknown platform")
             << u"QT_QPA_PLATFORM"_s << u"bogus"_s
-            << QByteArray("Could not find the Qt platform plugin \"bogus\"");
+            << QByteArray("Could not find the Qt platform plugin \"bogus\" in \"\"");
     }
     void noDisplayEndsWithApplicationErrorAndStatusOne() {
         QFETCH(QString, variable);
@@ -91,10 +95,7 @@ private slots:
         QVERIFY(program.waitForFinished(10'000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
-        const QByteArray errors = program.readAllStandardError();
-        QVERIFY2(errors.startsWith("Application Error: "), errors.constData());
-        QVERIFY2(errors.contains(reason), errors.constData());
-        QVERIFY2(!errors.contains("einstall"), errors.constData());
+        QCOMPARE(program.readAllStandardError(), "Application Error: " + reason + '\n');
     }
 
     // However tight the address-space limit, the program shows its window, or ends at once with
