@@ -68,21 +68,25 @@ RELEASE_CONFIGURE = $(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo
     "-DCMAKE_EXE_LINKER_FLAGS=$$($(BUILDFLAGS) LDFLAGS)"
 
 .PHONY: help deps build run test test-release test-sanitize test-fuzz bench fuzz package \
-        format check-format tidy clean
+        check-reproducible screenshot format check-format tidy clean
 .DEFAULT_GOAL := help
 
 help:
 	@echo 'make run            build the program alone and open its window (needs a desktop session)'
+	@echo 'make build          the release build, tests included ($(RELEASE))'
+	@echo 'make deps           install the Debian packages that are missing (PACKAGES)'
 	@echo 'make test           check-format, then test-release, test-sanitize and test-fuzz (as CI)'
 	@echo 'make test-release   every test in an optimised build ($(RELEASE))'
 	@echo 'make test-sanitize  every test under AddressSanitizer and UBSan ($(SANITIZE))'
 	@echo 'make test-fuzz      a short fixed-seed run of each fuzz target ($(FUZZ))'
 	@echo 'make fuzz           each fuzz target for FUZZ_SECONDS (now $(FUZZ_SECONDS))'
 	@echo 'make bench          the benchmarks, in the release build ($(RELEASE))'
-	@echo 'make package        a Debian package of the program'
+	@echo 'make package        a Debian package of the program, checked by lintian ($(RELEASE))'
+	@echo 'make check-reproducible  the package from two copies of the tree, compared ($(REPRODUCIBLE))'
+	@echo 'make screenshot     docs/window.png anew, from the program in a sway of its own'
 	@echo 'make format         clang-format every C++ file (those under version control in a checkout)'
 	@echo 'make check-format   fail where a C++ file is not formatted'
-	@echo 'make tidy           clang-tidy over the C++ files (.clang-tidy)'
+	@echo 'make tidy           clang-tidy over the C++ files (.clang-tidy), in build/tidy'
 	@echo 'make clean          remove build/'
 	@echo 'Each target installs the Debian packages it is missing (PACKAGES; make run only the'
 	@echo 'RUN_PACKAGES among them). JOBS=n sets the parallel jobs (now $(JOBS)).'
@@ -180,6 +184,12 @@ check-reproducible: deps
 	sha256sum $(REPRODUCIBLE)/*/$(RELEASE)/converter_*.deb
 	cmp $(REPRODUCIBLE)/*/$(RELEASE)/converter_*.deb
 	@echo 'check-reproducible: the two packages are the same bytes'
+
+# The README's and the software centre's screenshot: the program's window as sway frames it, on a
+# 16:9 screen.
+screenshot: build
+	tests/app/with-wayland-compositor.sh --sway docs/screenshot.sh $(RELEASE)/app/converter \
+	    docs/window.png
 
 format: deps
 	clang-format -i $(CXX_FILES)

@@ -47,7 +47,8 @@ else
     fi
     # No bar, no Xwayland; a 16:9 output, the size of a small laptop's screen, and one plain
     # colour for the desktop's background.
-    printf '%s\n' 'xwayland disable' 'output * resolution 1024x576 bg #3d6a8c solid_color' \
+    printf '%s\n' 'xwayland disable' 'font pango:DejaVu Sans 10' \
+        'output * resolution 1024x576 bg #3d6a8c solid_color' \
         > "$home/config"
     chmod 644 "$home/config"
     "${as_user[@]}" env -i PATH="$PATH" HOME="$home" XDG_RUNTIME_DIR="$home" \
