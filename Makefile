@@ -10,13 +10,15 @@ RUN_PACKAGES := cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools qt6-b
                 librsvg2-bin
 # ... and with those that testing, benchmarking, fuzzing and packaging need, every other target's.
 # The Wayland window is tested under Weston, which draws no title bars, and sway, which does
-# (runuser starts it as an unprivileged user, as it refuses to run as root); the screenshot is
-# taken from sway with grim, the text typed with wtype. git lists a checkout's files.
+# (setpriv starts it as an unprivileged user, as it refuses to run as root); the screenshot is
+# taken from sway with grim, the text typed with wtype. git lists a checkout's files; a screen
+# reader is stood in for by an AT-SPI listener of the tests' own (at-spi2-core, python3-pyatspi,
+# dbus-daemon), driven with xdotool.
 PACKAGES := $(RUN_PACKAGES) \
             clang libclang-rt-14-dev libgtest-dev libbenchmark-dev qt6-translations-l10n \
             libxcb1-dev xvfb xauth xclip x11-utils weston sway grim wtype util-linux qt6-wayland \
             xxd coreutils file git clang-format clang-tidy desktop-file-utils appstream \
-            appstream-compose man-db lintian
+            appstream-compose man-db lintian at-spi2-core python3-pyatspi dbus-daemon xdotool
 
 RELEASE  := build/release
 REPRODUCIBLE := build/reproducible

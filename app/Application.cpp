@@ -7,6 +7,7 @@
 #include <QList>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include "MemoAccessible.h"
 #include "Memory.h"
@@ -101,6 +104,7 @@ TApplication::TApplication(int argc, char** argv) : QApplication(StartQt(argc), 
         icon.addFile(picture.filePath());
     setWindowIcon(icon);
     MemoAccessible::Install();
+    guard::SetReporter(Report);
 }
 
 QString TApplication::TitleOf(const QString& programFile) {
@@ -140,33 +144,58 @@ int TApplication::Run(const std::function<QWidget*()>& createMainWindow) {
     mainWindow->show();
     // Without a window manager nobody else would give the new window the keyboard.
     mainWindow->activateWindow();
-    return exec();
+    return RunEventLoop(*mainWindow);
 }
 
 void TApplication::ShowException(const std::exception& error) {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    if (showingError_) return;
+    showingError_ = true;
+    const auto shown = qScopeGuard([this] { showingError_ = false; });
     if (dynamic_cast<const std::bad_alloc*>(&error)) {
         memory::ReleaseReserve();
+        // What the failed work had taken goes back to the system, so that later work finds the
+        // room it found before.
+        memory::GiveBackFreeMemory();
         QMessageBox::critical(activeWindow(), title_, outOfMemoryText_);
     } else {
         QMessageBox::critical(activeWindow(), title_, WithFullStop(MessageOfError(error)));
     }
-    memory::TakeReserve();
 }
 
-void TApplication::Report(const std::exception& error) noexcept {
+void TApplication::Report(const std::exception& error, guard::When when) noexcept {
+    const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+    auto* application = qobject_cast<TApplication*>(QCoreApplication::instance());
     try {
-        ShowException(error);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s.\n", kOutOfMemory);
+        if (!application) throw std::bad_exception();
+        if (when == guard::When::Now) return application->ShowException(error);
+        // The request's work has failed and been refused; the box waits for the event loop.
+        const std::string message = error.what();
+        QMetaObject::invokeMethod(
+            application,
+            [application, outOfMemory, message] {
+                if (outOfMemory) return application->ShowException(std::bad_alloc());
+                application->ShowException(std::runtime_error(message));
+            },
+            Qt::QueuedConnection);
+    } catch (...) {
+        // Where even the report runs out, standard error needs nothing.
+        std::fprintf(stderr, "%s.\n", outOfMemory ? kOutOfMemory : error.what());
     }
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        Report(error);
-        return true;
+    memory::TakeReserve();
+    return guard::Guarded([&] { return QApplication::notify(receiver, event); }, true);
+}
+
+int TApplication::RunEventLoop(const QWidget& mainWindow) {
+    for (;;) {
+        try {
+            return exec();
+        } catch (const std::exception& error) {
+            Report(error, guard::When::Now);
+            if (!mainWindow.isVisible()) return 0;
+        }
     }
 }

@@ -10,6 +10,8 @@
 #include <exception>
 #include <functional>
 
+#include "Guard.h"
+
 class TApplication : public QApplication {
     Q_OBJECT
 
@@ -43,36 +45,32 @@ public:
 
     // Reports an error that an event handler let escape, and lets the program go on. Running out
     // of memory is reported with a text made ready at start, and with the memory reserve given
-    // back while the box is up, so that showing the box does not run out in turn.
+    // back while the box is up, so that showing the box does not run out in turn. While one box
+    // is up, a further error shows none of its own: the user is already told, and a run of
+    // failures opens no tower of boxes.
     void ShowException(const std::exception& error);
 
-    // Shows the box for an error that escaped an event handler; where even that runs out of
-    // memory, says so on standard error, which needs none.
-    void Report(const std::exception& error) noexcept;
-
-    // Calls `handler`, and reports an error that escapes it right there. Qt's widgets are built
-    // without exceptions: an error passing through their code on its way to notify would skip
-    // their clean-up.
-    template <typename Handler>
-    static void CallReporting(Handler&& handler) {
-        try {
-            handler();
-        } catch (const std::exception& error) {
-            static_cast<TApplication*>(QCoreApplication::instance())->Report(error);
-        }
-    }
-
+    // Every event passes the guard here too, for what Qt delivers without the program's own
+    // handlers between (posted calls, deferred deletes); and the memory reserve, once given back,
+    // is taken again here where memory allows.
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
     // Readies Qt's start from the program's command line: gives the argument count Qt is to see,
     // and holds Qt's messages back until the application object exists.
     static int& StartQt(int argc);
+    // The guard's report: the box, at once or once the event at hand is done.
+    static void Report(const std::exception& error, guard::When when) noexcept;
+    // The loop of events until the main window is closed. Qt's own code may run out of memory
+    // where no handler of the program stands between, and the error then ends Qt's loop: it is
+    // reported, and the loop taken up again while the window is open.
+    int RunEventLoop(const QWidget& mainWindow);
 
     QString title_;
     const QString outOfMemoryText_ = WithFullStop(QString::fromLatin1(kOutOfMemory));
     // Qt's own texts, such as the error box's "OK", in the desktop's language.
     QTranslator qtTexts_;
+    bool showingError_ = false;
 };
 
 #endif  // CONVERTER_APPLICATION_H

@@ -4,8 +4,8 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "Application.h"
 #include "CodePage.h"
+#include "Guard.h"
 #include "Memory.h"
 
 TForm1* Form1 = nullptr;
@@ -55,7 +55,7 @@ TForm1::TForm1(QWidget* parent)
 
     const auto handle = [this](QPushButton* button, void (TForm1::*handler)()) {
         connect(button, &QPushButton::clicked, this,
-                [this, handler] { TApplication::CallReporting([&] { (this->*handler)(); }); });
+                [this, handler] { guard::Guarded([&] { (this->*handler)(); }); });
     };
     handle(Button1, &TForm1::Button1Click);
     handle(Button2, &TForm1::Button2Click);

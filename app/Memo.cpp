@@ -10,8 +10,8 @@
 #include <climits>
 #include <cmath>
 
-#include "Application.h"
 #include "CodePage.h"
+#include "Guard.h"
 #include "MemoControl.h"
 
 namespace {
@@ -22,9 +22,10 @@ constexpr char kLineBreak = converter::CR;
 // beyond it, finding that row would wrap the whole text, so the bar runs to the text's end.
 constexpr std::size_t kExactScrollRange = std::size_t{1} << 20;
 
-// Past a megabyte a change is told to assistive technology without its text, which it reads
-// where it wants it.
-constexpr std::size_t kToldText = std::size_t{1} << 20;
+// A change is told to assistive technology with at most this many codes of its text: every
+// listener gets each event over the bus as it happens, and a screen reader speaks no more of a
+// paste than this; the rest is there to be read where it wants it.
+constexpr std::size_t kToldText = std::size_t{64} << 10;
 
 // The codes of long lines settled each time the event loop is idle: a millisecond or two. The
 // first time only once the area has been still for a moment, so that a burst of keys or a press
@@ -92,21 +93,8 @@ TMemo::TMemo(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
-        const int page = std::max(1, VisibleRows() - 1);
-        switch (action) {
-            case QAbstractSlider::SliderSingleStepAdd:
-                return ScrollRows(1);
-            case QAbstractSlider::SliderSingleStepSub:
-                return ScrollRows(-1);
-            case QAbstractSlider::SliderPageStepAdd:
-                return ScrollRows(page);
-            case QAbstractSlider::SliderPageStepSub:
-                return ScrollRows(-page);
-            default:
-                return;
-        }
-    });
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this](int action) { guard::Guarded([&] { ScrollBarAction(action); }); });
     Measure();
 }
 
@@ -156,13 +144,13 @@ void TMemo::Measure() {
 }
 
 void TMemo::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) Measure();
+    if (event->type() == QEvent::FontChange) guard::Guarded([&] { Measure(); });
     QAbstractScrollArea::changeEvent(event);
 }
 
 void TMemo::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    Measure();
+    guard::Guarded([&] { Measure(); });
 }
 
 // ---- Following the document ----
@@ -197,40 +185,73 @@ void TMemo::SelectionChanged() noexcept {
         RestartBlinking();
         EnsureCaretVisible();
         viewport()->update();
-        if (QAccessible::isActive()) {
-            QAccessibleTextSelectionEvent selection(this, AsOffset(document_.SelectionStart()),
-                                                    AsOffset(document_.SelectionEnd()));
-            selection.setCursorPosition(AsOffset(document_.Caret()));
-            QAccessible::updateAccessibility(&selection);
-        }
+        TellCaretAndSelection();
     } catch (const std::bad_alloc&) {
         viewport()->update();
     }
 }
 
+// Each event is of the class Qt's bridges read for its type: they take its fields as such.
 void TMemo::TellAssistiveTechnology(const TextDocument::Change& change) {
     if (!QAccessible::isActive()) return;
-    if (change.removed > kToldText || change.inserted > kToldText) {
-        QAccessibleEvent changed(this, QAccessible::TextUpdated);
-        QAccessible::updateAccessibility(&changed);
-    } else {
-        const int position = AsOffset(change.from);
-        if (change.removed > 0) {
-            QAccessibleTextRemoveEvent removed(this, position,
-                                               codepage::FromCodes(change.RemovedCodes()));
-            QAccessible::updateAccessibility(&removed);
+    const int position = AsOffset(change.from);
+    if (change.removed > 0) {
+        converter::Text removed;
+        removed.reserve(std::min(change.removed, kToldText));
+        for (const TextDocument::Piece& piece : *change.removedPieces) {
+            removed += piece.Codes().substr(0, kToldText - removed.size());
+            if (removed.size() == kToldText) break;
         }
-        if (change.inserted > 0) {
-            QAccessibleTextInsertEvent inserted(this, position,
-                                                Text(change.from, change.from + change.inserted));
-            QAccessible::updateAccessibility(&inserted);
-        }
+        QAccessibleTextRemoveEvent told(this, position, codepage::FromCodes(removed));
+        QAccessible::updateAccessibility(&told);
     }
-    QAccessibleTextCursorEvent moved(this, AsOffset(document_.Caret()));
-    QAccessible::updateAccessibility(&moved);
+    if (change.inserted > 0) {
+        QAccessibleTextInsertEvent told(
+            this, position, Text(change.from, change.from + std::min(change.inserted, kToldText)));
+        QAccessible::updateAccessibility(&told);
+    }
+    TellCaretAndSelection();
+}
+
+// Each move of the caret is told as one, with its new offset; a change of the selection as one
+// of the selection, and only then.
+void TMemo::TellCaretAndSelection() {
+    if (!QAccessible::isActive()) return;
+    const std::size_t caret = document_.Caret();
+    const std::pair selection(document_.SelectionStart(), document_.SelectionEnd());
+    if (caret != toldCaret_) {
+        toldCaret_ = caret;
+        QAccessibleTextCursorEvent moved(this, AsOffset(caret));
+        QAccessible::updateAccessibility(&moved);
+    }
+    const bool selected = selection.first != selection.second;
+    if (selection != toldSelection_ &&
+        (selected || toldSelection_.first != toldSelection_.second)) {
+        QAccessibleTextSelectionEvent changed(this, AsOffset(selection.first),
+                                              AsOffset(selection.second));
+        changed.setCursorPosition(AsOffset(caret));
+        QAccessible::updateAccessibility(&changed);
+    }
+    toldSelection_ = selection;
 }
 
 // ---- Rows and scrolling ----
+
+void TMemo::ScrollBarAction(int action) {
+    const int page = std::max(1, VisibleRows() - 1);
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            return ScrollRows(1);
+        case QAbstractSlider::SliderSingleStepSub:
+            return ScrollRows(-1);
+        case QAbstractSlider::SliderPageStepAdd:
+            return ScrollRows(page);
+        case QAbstractSlider::SliderPageStepSub:
+            return ScrollRows(-page);
+        default:
+            return;
+    }
+}
 
 int TMemo::VisibleRows() const {
     return std::max(1, static_cast<int>((viewport()->height() - margin_) / rowHeight_));
@@ -285,13 +306,15 @@ void TMemo::scrollContentsBy(int, int) {
     if (settingScrollBar_) return;
     const auto value = static_cast<std::size_t>(verticalScrollBar()->value());
     if (value == top_ >> scrollShift_) return;
-    SetTop(rows_.RowStart(std::min(value << scrollShift_, Size())));
+    guard::Guarded([&] { SetTop(rows_.RowStart(std::min(value << scrollShift_, Size()))); });
 }
 
 void TMemo::wheelEvent(QWheelEvent* event) {
     const int steps = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
     if (steps == 0) return QAbstractScrollArea::wheelEvent(event);
-    SetTop(rows_.RowsAway(top_, -std::ptrdiff_t{steps} * QApplication::wheelScrollLines()));
+    guard::Guarded([&] {
+        SetTop(rows_.RowsAway(top_, -std::ptrdiff_t{steps} * QApplication::wheelScrollLines()));
+    });
     event->accept();
 }
 
@@ -365,6 +388,10 @@ void TMemo::SetDropCaret(std::optional<std::size_t> offset) {
 // ---- Painting ----
 
 void TMemo::paintEvent(QPaintEvent*) {
+    guard::Guarded([&] { Paint(); });
+}
+
+void TMemo::Paint() {
     QPainter painter(viewport());
     const QPalette& colours = palette();
     const std::size_t selectionFrom = document_.SelectionStart();
@@ -465,10 +492,15 @@ void TMemo::RestartBlinking() {
 }
 
 void TMemo::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == blinkTimer_.timerId()) {
+    guard::Guarded([&] { TimerTick(event->timerId()); });
+    QAbstractScrollArea::timerEvent(event);
+}
+
+void TMemo::TimerTick(int timer) {
+    if (timer == blinkTimer_.timerId()) {
         caretShown_ = !caretShown_;
         viewport()->update(CaretRectAt(document_.Caret()));
-    } else if (event->timerId() == settleTimer_.timerId()) {
+    } else if (timer == settleTimer_.timerId()) {
         const std::size_t bottom = rows_.RowEnd(rows_.RowsAway(top_, VisibleRows() - 1));
         const bool inSight = !rows_.SettledAt(bottom);
         if (rows_.Settle(kSettledAtOnce)) {
@@ -479,11 +511,10 @@ void TMemo::timerEvent(QTimerEvent* event) {
         // The rows in sight may start elsewhere once they are settled.
         if (inSight) SetTop(rows_.RowStart(top_));
     }
-    QAbstractScrollArea::timerEvent(event);
 }
 
 void TMemo::focusInEvent(QFocusEvent* event) {
-    RestartBlinking();
+    guard::Guarded([&] { RestartBlinking(); });
     viewport()->update();
     QAbstractScrollArea::focusInEvent(event);
 }
@@ -534,43 +565,50 @@ void TMemo::SelectAll() { control_->SelectAll(); }
 
 bool TMemo::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride &&
-        control_->TakesShortcut(static_cast<QKeyEvent*>(event))) {
+        guard::Guarded([&] { return control_->TakesShortcut(static_cast<QKeyEvent*>(event)); },
+                       false)) {
         event->accept();
         return true;
     }
     return QAbstractScrollArea::event(event);
 }
 
-// An error in handling input is reported where the area hands it on, rather than let it pass
-// through Qt's widget code.
 void TMemo::keyPressEvent(QKeyEvent* event) {
-    TApplication::CallReporting([&] { control_->KeyPress(event); });
+    guard::Guarded([&] { control_->KeyPress(event); });
 }
 void TMemo::inputMethodEvent(QInputMethodEvent* event) {
-    TApplication::CallReporting([&] { control_->InputMethod(event); });
+    guard::Guarded([&] { control_->InputMethod(event); });
 }
 QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
-    const QVariant answer = control_->InputMethodQuery(query);
+    const QVariant answer = guard::Guarded([&] { return control_->InputMethodQuery(query); },
+                                           QVariant(), guard::When::Later);
     return answer.isValid() ? answer : QAbstractScrollArea::inputMethodQuery(query);
 }
 void TMemo::mousePressEvent(QMouseEvent* event) {
-    bool taken = true;
-    TApplication::CallReporting([&] { taken = control_->MousePress(event); });
-    if (!taken) QAbstractScrollArea::mousePressEvent(event);
+    if (!guard::Guarded([&] { return control_->MousePress(event); }, true))
+        QAbstractScrollArea::mousePressEvent(event);
 }
 void TMemo::mouseMoveEvent(QMouseEvent* event) {
-    TApplication::CallReporting([&] { control_->MouseMove(event); });
+    guard::Guarded([&] { control_->MouseMove(event); });
 }
 void TMemo::mouseReleaseEvent(QMouseEvent* event) {
-    TApplication::CallReporting([&] { control_->MouseRelease(event); });
+    guard::Guarded([&] { control_->MouseRelease(event); });
 }
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
-    TApplication::CallReporting([&] { control_->MouseDoubleClick(event); });
+    guard::Guarded([&] { control_->MouseDoubleClick(event); });
 }
-void TMemo::contextMenuEvent(QContextMenuEvent* event) { control_->ContextMenu(event); }
-void TMemo::dragEnterEvent(QDragEnterEvent* event) { control_->DragEnter(event); }
-void TMemo::dragMoveEvent(QDragMoveEvent* event) { control_->DragMove(event); }
-void TMemo::dragLeaveEvent(QDragLeaveEvent*) { control_->DragLeave(); }
+void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+    guard::Guarded([&] { control_->ContextMenu(event); });
+}
+void TMemo::dragEnterEvent(QDragEnterEvent* event) {
+    guard::Guarded([&] { control_->DragEnter(event); });
+}
+void TMemo::dragMoveEvent(QDragMoveEvent* event) {
+    guard::Guarded([&] { control_->DragMove(event); });
+}
+void TMemo::dragLeaveEvent(QDragLeaveEvent*) {
+    guard::Guarded([&] { control_->DragLeave(); });
+}
 void TMemo::dropEvent(QDropEvent* event) {
-    TApplication::CallReporting([&] { control_->Drop(event); });
+    guard::Guarded([&] { control_->Drop(event); });
 }

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Caret.h"
@@ -149,7 +150,11 @@ private:
     void TextChanged(const TextDocument::Change& change) noexcept override;
     void SelectionChanged() noexcept override;
     void TellAssistiveTechnology(const TextDocument::Change& change);
+    void TellCaretAndSelection();
 
+    void ScrollBarAction(int action);
+    void Paint();
+    void TimerTick(int timer);
     void Measure();
     // How wide the first `characters` of the composing text are.
     double PreeditWidth(qsizetype characters) const;
@@ -183,6 +188,9 @@ private:
     QString preedit_;
     qsizetype preeditCursor_ = 0;
     std::optional<std::size_t> dropCaret_;
+    // What assistive technology was last told of the caret and the selection.
+    std::size_t toldCaret_ = 0;
+    std::pair<std::size_t, std::size_t> toldSelection_;
 };
 
 #endif  // CONVERTER_MEMO_H

@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <climits>
 
+#include "Guard.h"
 #include "Memo.h"
 
 namespace {
 
+// Assistive technology asks from another program: what does not fit is refused, and the box
+// tells the user once the request is answered.
+constexpr guard::When kAsked = guard::When::Later;
+
 QAccessibleInterface* MakeMemoAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("TMemo") && object->isWidgetType()) {
-        return new MemoAccessible(static_cast<TMemo*>(object));
-    }
-    return nullptr;
+    if (className != QLatin1String("TMemo") || !object->isWidgetType()) return nullptr;
+    return guard::Guarded(
+        [&]() -> QAccessibleInterface* { return new MemoAccessible(static_cast<TMemo*>(object)); },
+        nullptr, kAsked);
 }
 
 int AsOffset(std::size_t offset) {
@@ -68,34 +73,43 @@ void MemoAccessible::addSelection(int startOffset, int endOffset) {
 }
 
 void MemoAccessible::removeSelection(int selectionIndex) {
-    if (selectionIndex == 0) Memo()->Select(Memo()->CaretPosition(), Memo()->CaretPosition());
+    if (selectionIndex != 0) return;
+    guard::Guarded([&] { Memo()->Select(Memo()->CaretPosition(), Memo()->CaretPosition()); },
+                   kAsked);
 }
 
 void MemoAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
-    if (selectionIndex == 0) Memo()->Select(Clamped(startOffset), Clamped(endOffset));
+    if (selectionIndex != 0) return;
+    guard::Guarded([&] { Memo()->Select(Clamped(startOffset), Clamped(endOffset)); }, kAsked);
 }
 
 int MemoAccessible::cursorPosition() const { return AsOffset(Memo()->CaretPosition()); }
 
 void MemoAccessible::setCursorPosition(int position) {
-    Memo()->Select(Clamped(position), Clamped(position));
+    guard::Guarded([&] { Memo()->Select(Clamped(position), Clamped(position)); }, kAsked);
 }
 
 QString MemoAccessible::text(QAccessible::Text kind) const {
-    if (kind == QAccessible::Value) return Memo()->PlainText();
+    if (kind == QAccessible::Value) {
+        return guard::Guarded([&] { return Memo()->PlainText(); }, QString(), kAsked);
+    }
     return QAccessibleWidget::text(kind);
 }
 
 QString MemoAccessible::text(int startOffset, int endOffset) const {
     const std::size_t from = Clamped(startOffset);
-    return Memo()->Text(from, std::max(from, Clamped(endOffset)));
+    return guard::Guarded([&] { return Memo()->Text(from, std::max(from, Clamped(endOffset))); },
+                          QString(), kAsked);
 }
 
 int MemoAccessible::characterCount() const { return AsOffset(Memo()->Size()); }
 
 QRect MemoAccessible::characterRect(int offset) const {
+    return guard::Guarded([&] { return CharacterRect(Clamped(offset)); }, QRect(), kAsked);
+}
+
+QRect MemoAccessible::CharacterRect(std::size_t at) const {
     TMemo* memo = Memo();
-    const std::size_t at = Clamped(offset);
     QRect caret = memo->CaretRectAt(at);
     const QRect next = memo->CaretRectAt(std::min(at + 1, memo->Size()));
     if (next.y() == caret.y() && next.x() > caret.x()) caret.setRight(next.x() - 1);
@@ -106,11 +120,11 @@ int MemoAccessible::offsetAtPoint(const QPoint& point) const {
     TMemo* memo = Memo();
     const QPoint inViewport = memo->viewport()->mapFromGlobal(point);
     if (!memo->viewport()->rect().contains(inViewport)) return -1;
-    return AsOffset(memo->OffsetAt(inViewport));
+    return guard::Guarded([&] { return AsOffset(memo->OffsetAt(inViewport)); }, -1, kAsked);
 }
 
 void MemoAccessible::scrollToSubstring(int startIndex, int endIndex) {
-    Memo()->Select(Clamped(startIndex), Clamped(endIndex));
+    guard::Guarded([&] { Memo()->Select(Clamped(startIndex), Clamped(endIndex)); }, kAsked);
 }
 
 QString MemoAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
@@ -120,8 +134,8 @@ QString MemoAccessible::attributes(int offset, int* startOffset, int* endOffset)
     return {};
 }
 
-std::pair<std::size_t, std::size_t> MemoAccessible::SegmentAt(
-    std::size_t offset, QAccessible::TextBoundaryType boundary) const {
+MemoAccessible::Stretch MemoAccessible::SegmentAt(std::size_t offset,
+                                                  QAccessible::TextBoundaryType boundary) const {
     TMemo* memo = Memo();
     const TextDocument& document = memo->Document();
     const std::size_t size = document.Size();
@@ -153,29 +167,40 @@ std::pair<std::size_t, std::size_t> MemoAccessible::SegmentAt(
     return {0, size};
 }
 
-QString MemoAccessible::Segment(std::pair<std::size_t, std::size_t> segment, int* startOffset,
-                                int* endOffset) const {
+QString MemoAccessible::Segment(Stretch segment, int* startOffset, int* endOffset) const {
     *startOffset = AsOffset(segment.first);
     *endOffset = AsOffset(segment.second);
     return Memo()->Text(segment.first, segment.second);
 }
 
+// A segment that cannot be made is none, at the offset asked about.
+template <typename Find>
+QString MemoAccessible::GuardedSegment(int offset, int* startOffset, int* endOffset,
+                                       const Find& find) const {
+    *startOffset = *endOffset = offset;
+    return guard::Guarded([&] { return Segment(find(), startOffset, endOffset); }, QString(),
+                          kAsked);
+}
+
 QString MemoAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
                                      int* startOffset, int* endOffset) const {
-    return Segment(SegmentAt(Clamped(offset), boundary), startOffset, endOffset);
+    return GuardedSegment(offset, startOffset, endOffset,
+                          [&] { return SegmentAt(Clamped(offset), boundary); });
 }
 
 QString MemoAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary,
                                          int* startOffset, int* endOffset) const {
-    const std::size_t start = SegmentAt(Clamped(offset), boundary).first;
-    if (start == 0) return Segment({0, 0}, startOffset, endOffset);
-    return Segment(SegmentAt(start - 1, boundary), startOffset, endOffset);
+    return GuardedSegment(offset, startOffset, endOffset, [&]() -> Stretch {
+        const std::size_t start = SegmentAt(Clamped(offset), boundary).first;
+        return start == 0 ? Stretch{0, 0} : SegmentAt(start - 1, boundary);
+    });
 }
 
 QString MemoAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundary,
                                         int* startOffset, int* endOffset) const {
-    const std::size_t end = SegmentAt(Clamped(offset), boundary).second;
-    return Segment(SegmentAt(end, boundary), startOffset, endOffset);
+    return GuardedSegment(offset, startOffset, endOffset, [&] {
+        return SegmentAt(SegmentAt(Clamped(offset), boundary).second, boundary);
+    });
 }
 
 void MemoAccessible::deleteText(int startOffset, int endOffset) {
@@ -188,5 +213,6 @@ void MemoAccessible::insertText(int offset, const QString& text) {
 
 void MemoAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
     const std::size_t from = Clamped(startOffset);
-    Memo()->Replace(from, std::max(from, Clamped(endOffset)), text);
+    guard::Guarded([&] { Memo()->Replace(from, std::max(from, Clamped(endOffset)), text); },
+                   kAsked);
 }

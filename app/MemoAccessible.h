@@ -53,14 +53,18 @@ public:
     void replaceText(int startOffset, int endOffset, const QString& text) override;
 
 private:
+    using Stretch = std::pair<std::size_t, std::size_t>;
+
     TMemo* Memo() const;
     // `offset` within the text, as the area counts.
     std::size_t Clamped(int offset) const;
     // The stretch of text of kind `boundary` that the code at `offset` stands in.
-    std::pair<std::size_t, std::size_t> SegmentAt(std::size_t offset,
-                                                  QAccessible::TextBoundaryType boundary) const;
-    QString Segment(std::pair<std::size_t, std::size_t> segment, int* startOffset,
-                    int* endOffset) const;
+    Stretch SegmentAt(std::size_t offset, QAccessible::TextBoundaryType boundary) const;
+    QString Segment(Stretch segment, int* startOffset, int* endOffset) const;
+    // The text of the stretch `find` gives, and where it lies.
+    template <typename Find>
+    QString GuardedSegment(int offset, int* startOffset, int* endOffset, const Find& find) const;
+    QRect CharacterRect(std::size_t at) const;
 };
 
 #endif  // CONVERTER_MEMOACCESSIBLE_H

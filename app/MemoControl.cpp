@@ -9,8 +9,8 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "Application.h"
 #include "CodePage.h"
+#include "Guard.h"
 #include "Memo.h"
 #include "Memory.h"
 
@@ -73,11 +73,22 @@ public:
 
     const std::vector<TextDocument::Piece>& Pieces() const { return pieces_; }
 
-    QStringList formats() const override { return {kPlainText}; }
+    QStringList formats() const override {
+        return guard::Guarded([] { return QStringList{kPlainText}; }, QStringList(),
+                              guard::When::Later);
+    }
     bool hasFormat(const QString& mimeType) const override { return mimeType == kPlainText; }
 
 protected:
+    // Asked by another program through Qt's clipboard, primary selection or drag code; one that
+    // does not fit is refused, and the box tells the user once the request is answered.
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        return guard::Guarded([&] { return Characters(mimeType, type); }, QVariant(),
+                              guard::When::Later);
+    }
+
+private:
+    QVariant Characters(const QString& mimeType, QMetaType type) const {
         if (mimeType != kPlainText) return {};
         // Another program asking for a big selection gets it only where memory allows: UTF-8
         // takes up to three bytes a code.
@@ -98,7 +109,6 @@ protected:
         return characters;
     }
 
-private:
     std::vector<TextDocument::Piece> pieces_;
 };
 
@@ -462,7 +472,7 @@ void MemoControl::ScrollWhileSelecting() {
 
 void MemoControl::timerEvent(QTimerEvent* event) {
     if (event->timerId() == dragScrollTimer_.timerId()) {
-        ScrollWhileSelecting();
+        guard::Guarded([&] { ScrollWhileSelecting(); });
     } else if (event->timerId() == tripleClickTimer_.timerId()) {
         tripleClickTimer_.stop();
     }
@@ -524,9 +534,8 @@ void MemoControl::ContextMenu(QContextMenuEvent* event) {
     const bool selected = Document().HasSelection();
     const auto add = [&](const char* text, QKeySequence::StandardKey key, bool enabled,
                          void (MemoControl::*act)()) {
-        QAction* action = menu.addAction(MenuText(text), this, [this, act] {
-            TApplication::CallReporting([&] { (this->*act)(); });
-        });
+        QAction* action = menu.addAction(MenuText(text), this,
+                                         [this, act] { guard::Guarded([&] { (this->*act)(); }); });
         action->setShortcut(key);
         action->setEnabled(enabled);
     };

@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kReserve = std::size_t{16} << 20;
+constexpr int kOwnMappingFrom = 1 << 20;
 
 // The file's text, or nothing when it cannot be read.
 std::optional<std::string> Contents(const fs::path& file) {
@@ -253,8 +254,11 @@ std::size_t SaturatingMultiply(std::size_t a, std::size_t b) {
 
 void SetUpHeap() {
     mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
     std::set_new_handler(OnFailedNew);
 }
+
+void GiveBackFreeMemory() { malloc_trim(0); }
 
 void TakeReserve() {
     if (HoldsReserve()) return;

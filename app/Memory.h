@@ -67,8 +67,14 @@ std::size_t SaturatingMultiply(std::size_t a, std::size_t b);
 
 // Readies the process, before any thread starts: every thread allocates from the one heap. Each
 // further heap would reserve 64 MiB of address space, which under an address-space limit leaves
-// no room for the threads Qt paints with.
+// no room for the threads Qt paints with. Every block of a MiB or more is a mapping of its own,
+// given back to the system as soon as it is freed: otherwise the heap would keep the blocks a
+// big transfer grew through, and a limit that fitted before would not fit again.
 void SetUpHeap();
+
+// Hands the memory that the heap holds free back to the system, as after a failed piece of work
+// whose texts are gone again.
+void GiveBackFreeMemory();
 
 // A few MiB held back from the start, and given back when an allocation fails, so that painting
 // and the error box find memory. TakeReserve takes it again where it is not held (and gives up

@@ -26,6 +26,26 @@ void CloseAndExpectStatusZero(QProcess& program, XServer& server, xcb_window_t w
     QCOMPARE(program.exitCode(), 0);
 }
 
+// Runs `command` with `arguments` to its end and gives what it wrote, or nothing where it failed.
+std::optional<QByteArray> Output(const QString& command, const QStringList& arguments) {
+    QProcess process;
+    process.start(command, arguments);
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+// Keys and clicks as the user makes them, through the X server's test extension.
+void Keys(const QStringList& keys) {
+    QVERIFY(Output(u"xdotool"_s, QStringList{u"key"_s, u"--delay"_s, u"50"_s} + keys));
+}
+void ClickAt(QPoint point) {
+    QVERIFY(Output(u"xdotool"_s, {u"mousemove"_s, QString::number(point.x()),
+                                  QString::number(point.y()), u"click"_s, u"1"_s}));
+}
+
 }  // namespace
 
 class ProgramTest : public QObject {
@@ -133,6 +153,69 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
         QVERIFY2(errors.contains("Application Error: "), errors.constData());
+    }
+
+    // Another program asking for a selection that the memory left cannot turn into characters is
+    // refused, and told so in the box once the request is answered; the program goes on with
+    // both its areas, whose selections other programs then take as before.
+    void aSelectionTooBigForTheMemoryLeftIsRefusedAndTheProgramGoesOn() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer reserves terabytes of address space before the program starts");
+#endif
+        // Started by a name of its own, the program captions its boxes apart from its window.
+        QTemporaryDir folder;
+        const QString startedBy = folder.filePath(u"Tool"_s);
+        QVERIFY(QFile::link(QStringLiteral(CONVERTER_PROGRAM), startedBy));
+        QFile text(folder.filePath(u"input"_s));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        QVERIFY(text.write(QByteArray("0123456789abcdef").repeated(1 << 20)) == 16 << 20);
+        text.close();
+
+        QProcess program;
+        program.setChildProcessModifier([] {
+            const rlimit lowered{rlim_t{480} << 20, rlim_t{480} << 20};
+            setrlimit(RLIMIT_AS, &lowered);
+        });
+        program.start(startedBy, {});
+        QVERIFY(program.waitForStarted());
+        XServer server;
+        const auto window = server.WaitForWindow("Converter", 10s);
+        QVERIFY2(window, "the window did not appear");
+        const QPoint client = server.Geometry(*window).topLeft();
+
+        // The program takes events in order: each key and click below comes once the paste is in.
+        QProcess owner;
+        owner.start(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, u"clipboard"_s, text.fileName()});
+        QVERIFY(owner.waitForStarted());
+        QTest::qWait(300);
+        Keys({u"ctrl+v"_s});
+        ClickAt(client + QPoint(70, 172));  // "ASCII >> BINARY": 151 MB of digits
+        ClickAt(client + QPoint(200, 290));
+        Keys({u"ctrl+a"_s, u"ctrl+c"_s});
+
+        for (const QString& selection : {u"primary"_s, u"clipboard"_s}) {
+            const auto handedOver = Output(u"xclip"_s, {u"-o"_s, u"-selection"_s, selection});
+            const qsizetype bytes = handedOver.value_or(QByteArray()).size();
+            QVERIFY2(bytes == 0, qPrintable(u"%1 bytes were handed over"_s.arg(bytes)));
+            const auto box = server.WaitForWindow("Tool", 10s);
+            QVERIFY2(box, "no box told of the refusal");
+            server.Close(*box);
+            QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError());
+        }
+
+        // Both areas still hold their texts: the first codes of each, selected, go over.
+        Keys({u"ctrl+Home"_s, u"shift+Right"_s, u"shift+Right"_s, u"shift+Right"_s,
+              u"shift+Right"_s, u"shift+Right"_s, u"shift+Right"_s, u"shift+Right"_s,
+              u"shift+Right"_s});
+        QCOMPARE(Output(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"primary"_s}),
+                 std::optional<QByteArray>("00110000"));
+        ClickAt(client + QPoint(200, 60));
+        Keys({u"ctrl+Home"_s, u"shift+Right"_s, u"shift+Right"_s, u"shift+Right"_s});
+        QCOMPARE(Output(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"primary"_s}),
+                 std::optional<QByteArray>("012"));
+        owner.kill();
+        owner.waitForFinished();
+        CloseAndExpectStatusZero(program, server, *window);
     }
 
     // Qt's own options would rename, move or re-host the window; the program takes none.
