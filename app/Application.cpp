@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -97,14 +98,20 @@ TApplication::TApplication(int argc, char** argv) : QApplication(StartQt(argc), 
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         installTranslator(&qtTexts_);
     }
-    // The icon at each size the desktop's theme has, from the same pictures, so that a dock or
-    // a task switcher shows a picture drawn for its size rather than one scaled up.
-    QIcon icon;
-    for (const QFileInfo& picture : QDir(u":/MAINICON"_s).entryInfoList(QDir::Files))
-        icon.addFile(picture.filePath());
-    setWindowIcon(icon);
+    // The application's passing windows, its menus and boxes, take the sizes a title bar shows;
+    // the main window takes every size (Run). On X11 each window carries its icons in one block,
+    // which Qt allocates unchecked as it makes the window: with every size, a third of a megabyte.
+    setWindowIcon(Icon(32));
     MemoAccessible::Install();
     guard::SetReporter(Report);
+}
+
+QIcon TApplication::Icon(int largest) {
+    QIcon icon;
+    for (const QFileInfo& picture : QDir(u":/MAINICON"_s).entryInfoList(QDir::Files)) {
+        if (picture.baseName().toInt() <= largest) icon.addFile(picture.filePath());
+    }
+    return icon;
 }
 
 QString TApplication::TitleOf(const QString& programFile) {
@@ -141,6 +148,10 @@ int TApplication::Run(const std::function<QWidget*()>& createMainWindow) {
     // The task-bar entry, and the minimised window, show the application title; the title bar
     // keeps the window's own caption.
     mainWindow->setWindowIconText(title_);
+    // Docks and task switchers show the main window's icon drawn for their size rather than
+    // scaled up; its menus and boxes keep the application's (the constructor's).
+    mainWindow->winId();
+    mainWindow->windowHandle()->setIcon(Icon());
     mainWindow->show();
     // Without a window manager nobody else would give the new window the keyboard.
     mainWindow->activateWindow();
