@@ -40,8 +40,8 @@ void RoundTrip(QWidget& window) {
 QJsonObject SwayNodeOf(const QJsonObject& node, const QString& appId) {
     if (node.value(u"app_id"_s).toString() == appId) return node;
     for (const QString& children : {u"nodes"_s, u"floating_nodes"_s}) {
-        for (const QJsonValue& child : node.value(children).toArray()) {
-            const QJsonObject found = SwayNodeOf(child.toObject(), appId);
+        for (const auto& child : node.value(children).toArray()) {
+            QJsonObject found = SwayNodeOf(child.toObject(), appId);
             if (!found.isEmpty()) return found;
         }
     }
