@@ -3,10 +3,12 @@
 #include <sys/resource.h>
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "TestMain.h"
@@ -186,8 +188,9 @@ private slots:
         QVERIFY(program.readAllStandardError().contains("Cannot create the text area"));
     }
 
-    // Before a window can exist there is no box to show: the report goes to standard error,
-    // without Qt's advice to reinstall.
+    // Before a window can exist there is no box to show: the report goes to standard error, Qt's
+    // reason alone, without a blank after an empty display name, without Qt's advice to
+    // reinstall, and without its line that the plugin could not be loaded though it was found.
     void noDisplayEndsWithApplicationErrorAndStatusOne_data() {
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("value");
@@ -196,9 +199,12 @@ private slots:
             << u"DISPLAY"_s << QString() << QByteArray("could not connect to display");
         QTest::newRow("a wrong display")
             << u"DISPLAY"_s << u":bogus"_s << QByteArray("could not connect to display :bogus");
+        QTest::newRow("no Wayland display")
+            << u"QT_QPA_PLATFORM"_s << u"wayland"_s
+            << QByteArray("Failed to create wl_display (No such file or directory)");
         QTest::newRow("an unknown platform")
             << u"QT_QPA_PLATFORM"_s << u"bogus"_s
-            << QByteArray("Could not find the Qt platform plugin \"bogus\"");
+            << QByteArray("Could not find the Qt platform plugin \"bogus\" in \"\"");
     }
     void noDisplayEndsWithApplicationErrorAndStatusOne() {
         QFETCH(QString, variable);
@@ -214,10 +220,7 @@ private slots:
         QVERIFY(program.waitForFinished(10'000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
-        const QByteArray errors = program.readAllStandardError();
-        QVERIFY2(errors.startsWith("Application Error: "), errors.constData());
-        QVERIFY2(errors.contains(reason), errors.constData());
-        QVERIFY2(!errors.contains("einstall"), errors.constData());
+        QCOMPARE(program.readAllStandardError(), "Application Error: " + reason + '\n');
     }
 
     // However tight the address-space limit, the program shows its window, or ends at once with
@@ -379,6 +382,50 @@ private slots:
         QCOMPARE(server.IconNameOf(*window), title);
         // The desktop finds the program's entry by the class, whatever the name started.
         QVERIFY(server.ClassOf(*window).endsWith(QByteArray("org.converterdevs.Converter", 28)));
+        CloseAndExpectStatusZero(program, server, *window);
+    }
+
+    // Docks and task switchers take the window's icon at the size they show: it comes at every
+    // size of the desktop's theme, each the very picture the theme's folder of that size holds.
+    void theWindowsIconComesAtEverySizeOfTheTheme() {
+        QProcess program;
+        program.start(QStringLiteral(CONVERTER_PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        XServer server;
+        const auto window = server.WaitForWindow("Converter", 10s);
+        QVERIFY2(window, "the window did not appear");
+        // The window exists, under its title, a moment before the program gives it its icons.
+        QList<QImage> icons = server.IconsOf(*window);
+        for (int attempt = 0; attempt < 50 && icons.size() < 8; ++attempt) {
+            QTest::qWait(100);
+            icons = server.IconsOf(*window);
+        }
+        QList<int> sizes;
+        for (const QImage& icon : icons) {
+            QCOMPARE(icon.width(), icon.height());
+            sizes.append(icon.width());
+        }
+        std::sort(sizes.begin(), sizes.end());
+        qInfo() << "_NET_WM_ICON sizes:" << sizes;
+        QCOMPARE(sizes, (QList<int>{16, 22, 24, 32, 48, 64, 128, 256}));
+        for (const QImage& icon : icons) {
+            const int size = icon.width();
+            const QImage theme(
+                u"%1/%2x%2/org.converterdevs.Converter.png"_s.arg(QStringLiteral(THEME_ICONS))
+                    .arg(size));
+            QCOMPARE(theme.size(), icon.size());
+            // The window's icon is premultiplied on its way: compare colours as they blend.
+            const QImage expected = theme.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage actual = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+                    QVERIFY2(qAbs(qRed(a) - qRed(e)) <= 1 && qAbs(qGreen(a) - qGreen(e)) <= 1 &&
+                                 qAbs(qBlue(a) - qBlue(e)) <= 1 && qAbs(qAlpha(a) - qAlpha(e)) <= 1,
+                             qPrintable(u"%1 px, at %2,%3"_s.arg(size).arg(x).arg(y)));
+                }
+            }
+        }
         CloseAndExpectStatusZero(program, server, *window);
     }
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "Application.h"
 #include "Button.h"
@@ -126,7 +127,10 @@ private slots:
 
     void iconAndColoursComeFromTheApplication() {
         const QIcon icon = QApplication::windowIcon();
-        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+        QList<QSize> sizes = icon.availableSizes();
+        std::sort(sizes.begin(), sizes.end(),
+                  [](QSize a, QSize b) { return a.width() < b.width(); });
+        QCOMPARE(sizes, (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}}));
         const QImage picture = icon.pixmap(32).toImage();
         QSet<QRgb> colours;
         for (int y = 0; y < picture.height(); ++y) {
