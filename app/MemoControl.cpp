@@ -101,21 +101,36 @@ private:
         for (const TextDocument::Piece& piece : pieces_)
             codes += piece.length;
         memory::EnsureMemoryFor(memory::SaturatingMultiply(codes, 3));
-        if (type.id() == QMetaType::QByteArray) {
-            if (pieces_.size() == 1) return codepage::ToUtf8(pieces_.front().Codes());
-            QByteArray utf8;
-            for (const TextDocument::Piece& piece : pieces_)
-                utf8 += codepage::ToUtf8(piece.Codes());
-            return utf8;
-        }
+        if (type.id() == QMetaType::QByteArray) return Utf8();
         QString characters;
         for (const TextDocument::Piece& piece : pieces_)
             characters += codepage::FromCodes(piece.Codes());
         return characters;
     }
 
+    // The UTF-8 of all the pieces in one buffer, sized once: another program's copy takes no
+    // more memory here than its own bytes.
+    QByteArray Utf8() const {
+        std::vector<std::string_view> stretches;
+        stretches.reserve(pieces_.size());
+        for (const TextDocument::Piece& piece : pieces_)
+            stretches.push_back(piece.Codes());
+        return codepage::ToUtf8(stretches);
+    }
+
     std::vector<TextDocument::Piece> pieces_;
 };
+
+// The pieces that hold ASCII `bytes` as codes, in the bytes' own buffer, without a copy: their
+// line breaks are folded into CRs in place, and the pieces keep the buffer alive.
+std::vector<TextDocument::Piece> PiecesOfAscii(QByteArray bytes) {
+    auto owner = std::make_shared<QByteArray>(std::move(bytes));
+    // The only reference to the bytes, so this takes them as they are, without a copy.
+    char* const codes = owner->data();
+    const codepage::Folded folded =
+        codepage::FoldLineBreaks(codes, static_cast<std::size_t>(owner->size()));
+    return {{CodesBuffer(std::move(owner), codes), 0, folded.size, folded.lineBreaks == 0}};
+}
 
 }  // namespace
 
@@ -361,7 +376,7 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
     // Another program's text comes over as bytes; ASCII ones are codes as they are, without
     // a string of characters made of them first.
     if (fromAnotherProgram) {
-        const QByteArray bytes = data->data(kPlainText);
+        QByteArray bytes = data->data(kPlainText);
         // Where Qt's transfer could not take the text (too big for it, or for the memory left)
         // it gives no bytes at all, not even an empty text: refused as a text too big is.
         if (bytes.isNull()) throw std::bad_alloc();
@@ -369,9 +384,8 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
         // A paste too big for the memory the system can still give is refused at once, rather
         // than ended by the kernel half way.
         memory::EnsureMemoryForText(view.size(), codepage::LineBreaksIn(view));
-        std::optional<converter::Text> codes = codepage::AsciiToCodes(view);
-        if (codes) {
-            if (!codes->empty()) document.Replace(from, to, std::move(*codes));
+        if (codepage::IsAscii(view)) {
+            if (!view.empty()) document.ReplaceWith(from, to, PiecesOfAscii(std::move(bytes)));
             return;
         }
     }
