@@ -111,21 +111,37 @@ private:
         for (const TextDocument::Piece& piece : pieces_)
             codes += piece.length;
         memory::EnsureMemoryFor(memory::SaturatingMultiply(codes, 3));
-        if (type.id() == QMetaType::QByteArray) {
-            if (pieces_.size() == 1) return codepage::ToUtf8(pieces_.front().Codes());
-            QByteArray utf8;
-            for (const TextDocument::Piece& piece : pieces_)
-                utf8 += codepage::ToUtf8(piece.Codes());
-            return utf8;
-        }
+        if (type.id() == QMetaType::QByteArray) return Utf8();
         QString characters;
         for (const TextDocument::Piece& piece : pieces_)
             characters += codepage::FromCodes(piece.Codes());
         return characters;
     }
 
+    // The UTF-8 of all the pieces in one buffer, sized once: another program's copy takes no
+    // more memory here than its own bytes.
+    QByteArray Utf8() const {
+        std::vector<std::string_view> stretches;
+        stretches.reserve(pieces_.size());
+        for (const TextDocument::Piece& piece : pieces_)
+            stretches.push_back(piece.Codes());
+        return codepage::ToUtf8(stretches);
+    }
+
     std::vector<TextDocument::Piece> pieces_;
 };
+
+// The pieces that hold ASCII `bytes` as codes, in the bytes' own buffer, without a copy: their
+// line breaks are folded into CRs in place, and the pieces keep the buffer alive.
+template <typename Bytes>
+std::vector<TextDocument::Piece> PiecesOfAscii(Bytes bytes) {
+    auto owner = std::make_shared<Bytes>(std::move(bytes));
+    // The only reference to the bytes, so this takes them as they are, without a copy.
+    char* const codes = owner->data();
+    const codepage::Folded folded =
+        codepage::FoldLineBreaks(codes, static_cast<std::size_t>(owner->size()));
+    return {{CodesBuffer(std::move(owner), codes), 0, folded.size, folded.lineBreaks == 0}};
+}
 
 }  // namespace
 
@@ -359,11 +375,12 @@ void MemoControl::PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at
     if (!ours && HoldsText(data)) {
         const auto selection = mode == QClipboard::Selection ? xselection::Selection::Primary
                                                              : xselection::Selection::Clipboard;
-        const std::optional<std::string> utf8 = xselection::ReadUtf8(
+        std::optional<std::string> utf8 = xselection::ReadUtf8(
             selection, [](std::size_t bytes) { memory::EnsureMemoryFor(bytes); });
-        if (utf8)
-            return InsertUtf8(*utf8, at.value_or(Document().SelectionStart()),
+        if (utf8) {
+            return InsertUtf8(std::move(*utf8), at.value_or(Document().SelectionStart()),
                               at.value_or(Document().SelectionEnd()));
+        }
     }
     InsertMimeData(data, at, !ours);
 }
@@ -381,29 +398,29 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
     // Another program's text comes over as bytes; ASCII ones are codes as they are, without
     // a string of characters made of them first.
     if (fromAnotherProgram) {
-        const QByteArray bytes = Utf8Of(*data);
+        QByteArray bytes = Utf8Of(*data);
         // Where Qt's transfer could not take the text (too big for it, or for the memory left)
         // it gives no bytes at all, not even an empty text: refused as a text too big is.
         if (bytes.isNull()) throw std::bad_alloc();
-        return InsertUtf8(
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), from, to);
+        return InsertUtf8(std::move(bytes), from, to);
     }
     InsertCharacters(data->text(), from, to);
 }
 
-void MemoControl::InsertUtf8(std::string_view bytes, std::size_t from, std::size_t to) {
+template <typename Bytes>
+void MemoControl::InsertUtf8(Bytes bytes, std::size_t from, std::size_t to) {
+    const std::string_view view(bytes.data(), static_cast<std::size_t>(bytes.size()));
     // A paste too big for the memory the system can still give is refused at once, rather than
     // ended by the kernel half way.
-    memory::EnsureMemoryForText(bytes.size(), codepage::LineBreaksIn(bytes));
-    if (std::optional<converter::Text> codes = codepage::AsciiToCodes(bytes)) {
-        if (!codes->empty()) Document().Replace(from, to, std::move(*codes));
+    memory::EnsureMemoryForText(view.size(), codepage::LineBreaksIn(view));
+    if (codepage::IsAscii(view)) {
+        if (!view.empty()) Document().ReplaceWith(from, to, PiecesOfAscii(std::move(bytes)));
         return;
     }
     // Characters beyond ASCII go through the code page: at most one character of two bytes for
     // each byte.
-    memory::EnsureMemoryFor(memory::SaturatingMultiply(bytes.size(), 2));
-    InsertCharacters(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), from,
-                     to);
+    memory::EnsureMemoryFor(memory::SaturatingMultiply(view.size(), 2));
+    InsertCharacters(QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())), from, to);
 }
 
 void MemoControl::InsertCharacters(const QString& characters, std::size_t from, std::size_t to) {

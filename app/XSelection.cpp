@@ -174,7 +174,10 @@ std::optional<std::string> ReadUtf8(Selection selection,
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
     Reader reader;
     if (!reader.Connected()) return std::nullopt;
-    return reader.Read(selection, ensureRoom);
+    std::optional<std::string> text = reader.Read(selection, ensureRoom);
+    // Some owners end the bytes with a NUL, as a C string ends, which is not part of the text.
+    if (text && !text->empty() && text->back() == '\0') text->pop_back();
+    return text;
 }
 
 }  // namespace xselection

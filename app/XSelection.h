@@ -23,7 +23,8 @@ enum class Selection { Clipboard, Primary };
 // `ensureRoom` is called with the bytes the text needs before they are taken, and again as it
 // grows past them; what it throws ends the transfer and goes on to the caller. A transfer that
 // stops half way (the owner gone, or silent for seconds) throws std::bad_alloc, as a text too big
-// for memory does, since the text cannot be taken whole.
+// for memory does, since the text cannot be taken whole. A NUL that ends the bytes, as some owners
+// send it, is not part of the text.
 //   ReadUtf8(Selection::Clipboard, ...) == "Hi" after `printf Hi | xclip -selection clipboard`
 std::optional<std::string> ReadUtf8(Selection selection,
                                     const std::function<void(std::size_t bytes)>& ensureRoom);
