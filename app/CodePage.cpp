@@ -1,7 +1,6 @@
 #include "CodePage.h"
 
 #include <array>
-#include <cstring>
 
 namespace codepage {
 
@@ -91,46 +90,20 @@ std::optional<converter::Text> AsciiToCodes(std::string_view bytes) {
     if (high >= 0x80) return std::nullopt;
     converter::Text codes;
     codes.resize_and_overwrite(bytes.size(), [&](char* const begin, std::size_t) {
-        char* out = begin;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const char byte = bytes[i];
-            if (byte == '\r' || byte == '\n') {
-                *out++ = converter::CR;
-                i += byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
-            } else {
-                *out++ = byte;
-            }
-        }
-        return static_cast<std::size_t>(out - begin);
+        return static_cast<std::size_t>(converter::FoldLineBreaks(bytes, begin) - begin);
     });
     return codes;
-}
-
-// A big text usually holds no line break at all: memchr looks for them many codes a step.
-std::size_t LineBreaksIn(std::string_view bytes) {
-    std::size_t lineBreaks = 0;
-    const char* const end = bytes.data() + bytes.size();
-    for (const char lineBreak : {'\r', '\n'}) {
-        for (const char* at = bytes.data();; ++at) {
-            at = static_cast<const char*>(
-                std::memchr(at, lineBreak, static_cast<std::size_t>(end - at)));
-            if (!at) break;
-            ++lineBreaks;
-        }
-    }
-    return lineBreaks;
 }
 
 QString FromCodes(std::string_view codes) {
     QString characters(static_cast<qsizetype>(codes.size()), Qt::Uninitialized);
     QChar* out = characters.data();
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        const auto code = static_cast<unsigned char>(codes[i]);
-        if (code == '\r') {
+    for (std::size_t i = 0; i < codes.size();) {
+        if (const std::size_t lineBreak = converter::LineBreakLength(codes, i)) {
             *out++ = u'\n';
-            if (i + 1 < codes.size() && codes[i + 1] == '\n') ++i;
+            i += lineBreak;
         } else {
-            *out++ = kCharacters[code];
+            *out++ = kCharacters[static_cast<unsigned char>(codes[i++])];
         }
     }
     characters.truncate(out - characters.data());
@@ -141,7 +114,7 @@ QByteArray ToUtf8(std::string_view codes) {
     static const std::array<std::array<char, 4>, 256> kUtf8 = [] {
         std::array<std::array<char, 4>, 256> table{};  // the bytes, then their count
         for (int code = 0; code < 256; ++code) {
-            const char16_t unit = code == '\r' ? u'\n' : kCharacters[code];
+            const char16_t unit = kCharacters[code];
             std::array<char, 4>& bytes = table[code];
             if (unit < 0x80) {
                 bytes = {static_cast<char>(unit), 0, 0, 1};
@@ -161,10 +134,14 @@ QByteArray ToUtf8(std::string_view codes) {
         size += kUtf8[static_cast<unsigned char>(code)][3];
     QByteArray utf8(size, Qt::Uninitialized);
     char* out = utf8.data();
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        const std::array<char, 4>& bytes = kUtf8[static_cast<unsigned char>(codes[i])];
-        // A CR LF pair is one line break, as FromCodes gives it.
-        if (codes[i] == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n') ++i;
+    for (std::size_t i = 0; i < codes.size();) {
+        // Each line break is one "\n", as FromCodes gives it.
+        if (const std::size_t lineBreak = converter::LineBreakLength(codes, i)) {
+            *out++ = '\n';
+            i += lineBreak;
+            continue;
+        }
+        const std::array<char, 4>& bytes = kUtf8[static_cast<unsigned char>(codes[i++])];
         for (int b = 0; b < bytes[3]; ++b)
             *out++ = bytes[static_cast<std::size_t>(b)];
     }

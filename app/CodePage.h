@@ -30,10 +30,6 @@ converter::Text ToCodes(QStringView characters);
 //   AsciiToCodes("a\r\nb\n") == "a\rb\r";  AsciiToCodes("\xC3\xA9") == std::nullopt
 std::optional<converter::Text> AsciiToCodes(std::string_view bytes);
 
-// How many CRs and LFs `bytes` hold, each counted alone: at most the line breaks they make, in
-// codes or in the UTF-8 another program sends.  LineBreaksIn("a\r\nb\n") == 3
-std::size_t LineBreaksIn(std::string_view bytes);
-
 // The characters that show `codes`. A CR LF pair, a lone CR and a lone LF each become one "\n".
 //   FromCodes("A\0\r\nB") == u"A␀\nB"
 QString FromCodes(std::string_view codes);

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "BusyPointer.h"
-#include "CodePage.h"
 #include "Guard.h"
 #include "Memory.h"
 
@@ -87,7 +86,7 @@ void TForm1::ShowConversion(converter::Conversion convert, ResultLines resultLin
     if (!result) return;
     // A text read back may hold line breaks, each a line for the output area to keep.
     const std::size_t lineBreaks =
-        resultLines == ResultLines::Many ? codepage::LineBreaksIn(*result) : 0;
+        resultLines == ResultLines::Many ? converter::CountLineBreaks(*result) : 0;
     if (lineBreaks > 0) memory::EnsureMemoryForText(0, lineBreaks);
     if (released == 0) Memo2->Clear();
     if (lineBreaks == 0) {

@@ -368,7 +368,7 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
         const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         // A paste too big for the memory the system can still give is refused at once, rather
         // than ended by the kernel half way.
-        memory::EnsureMemoryForText(view.size(), codepage::LineBreaksIn(view));
+        memory::EnsureMemoryForText(view.size(), converter::CountLineBreaks(view));
         std::optional<converter::Text> codes = codepage::AsciiToCodes(view);
         if (codes) {
             if (!codes->empty()) document.Replace(from, to, std::move(*codes));
