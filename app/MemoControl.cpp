@@ -486,7 +486,7 @@ void MemoControl::SelectLineOnTripleClick(std::size_t at) {
 
 std::size_t MemoControl::LineEndWithBreak(std::size_t line) const {
     const TextDocument& document = Document();
-    return line + 1 < document.LineCount() ? document.LineStart(line + 1) : document.Size();
+    return line < document.LineBreakCount() ? document.LineStart(line + 1) : document.Size();
 }
 
 // From the word or line first selected, the selection grows by whole words or lines towards

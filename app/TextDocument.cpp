@@ -96,7 +96,7 @@ std::size_t TextDocument::LineOf(std::size_t offset) const {
     if (offset >= knownLineFrom_ && offset < knownLineTo_) return knownLine_;
     knownLine_ = lines_.LineOf(offset);
     knownLineFrom_ = lines_.Start(knownLine_);
-    knownLineTo_ = knownLine_ + 1 < lines_.Count() ? lines_.Start(knownLine_ + 1) : size_ + 1;
+    knownLineTo_ = knownLine_ < LineBreakCount() ? lines_.Start(knownLine_ + 1) : size_ + 1;
     return knownLine_;
 }
 
@@ -197,7 +197,7 @@ void TextDocument::Prepare(const std::vector<Piece>& pieces) {
 TextDocument::Change TextDocument::Put(std::size_t from, std::size_t to,
                                        const std::vector<Piece>& pieces,
                                        const std::vector<Piece>& removed) noexcept {
-    const std::size_t linesBefore = LineCount();
+    const std::size_t lineBreaksBefore = LineBreakCount();
     const std::size_t inserted = LengthOf(pieces);
     SwapPieces(from, to, pieces);
     MoveLines(from, to, pieces);
@@ -205,7 +205,8 @@ TextDocument::Change TextDocument::Put(std::size_t from, std::size_t to,
     knownLineFrom_ = 1;
     knownLineTo_ = 0;
     return {from, to - from, inserted,
-            static_cast<std::ptrdiff_t>(LineCount()) - static_cast<std::ptrdiff_t>(linesBefore),
+            static_cast<std::ptrdiff_t>(LineBreakCount()) -
+                static_cast<std::ptrdiff_t>(lineBreaksBefore),
             &removed};
 }
 
