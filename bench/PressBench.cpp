@@ -60,9 +60,11 @@
 #include <cstdio>
 #include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Application.h"
+#include "Buttons.h"
 #include "CodePage.h"
 #include "Inputs.h"
 #include "Main.h"
@@ -91,26 +93,31 @@ constexpr std::size_t kManyLines = 10'000'000;
 constexpr std::size_t kShortLineWidth = 3;
 constexpr int kManyLinesRuns = 5;
 
-struct Press {
-    const char* caption;
-    const char* button;
-    converter::Conversion convert;
-    converter::Conversion writeInput;  // the notation a reading button reads
-};
+// The conversion buttons in the order of the tables: each writer, then the one that reads its
+// notation back.
+const std::vector<ButtonRole> kPresses = [] {
+    std::vector<ButtonRole> presses;
+    for (const ButtonRole& writer : kButtons) {
+        if (!writer.convert || writer.ReadsBack()) continue;
+        presses.push_back(writer);
+        for (const ButtonRole& reader : kButtons) {
+            if (reader.notation == writer.convert) presses.push_back(reader);
+        }
+    }
+    return presses;
+}();
 
-const Press kPresses[] = {
-    {"ASCII >> BINARY", "Button1", converter::TextToBinary, nullptr},
-    {"BINARY >> ASCII", "Button2", converter::BinaryToText, converter::TextToBinary},
-    {"ASCII >> HEX", "Button4", converter::TextToHex, nullptr},
-    {"HEX >> ASCII", "Button3", converter::HexToText, converter::TextToHex},
-    {"ASCII >> NONSENS", "Button5", converter::TextToNonsens, nullptr},
-    {"NONSENS >> ASCII", "Button6", converter::NonsensToText, converter::TextToNonsens},
-};
+// A press's caption as printf takes it.
+std::string CaptionOf(const ButtonRole& press) { return std::string(press.caption); }
+
+QPushButton* ButtonOf(TForm1& window, const ButtonRole& press) {
+    return window.findChild<QPushButton*>(QLatin1StringView(press.name));
+}
 
 // One line of `size` codes: printable text, or that text's notation cut to `size` codes.
-Text InputCodes(const Press& press, std::size_t size) {
+Text InputCodes(const ButtonRole& press, std::size_t size) {
     Text text = bench::PrintableText(size);
-    if (press.writeInput) text = press.writeInput({text})->substr(0, size);
+    if (press.notation) text = press.notation({text})->substr(0, size);
     return text;
 }
 
@@ -127,13 +134,13 @@ Text InLines(std::string_view codes, std::size_t width) {
 
 // The input of the 10M-lines table: `lines` lines of a few printable codes for a writing button;
 // for a reading one, the notation of `lines` printable codes, one item a line.
-Text ManyLinesInput(const Press& press, std::size_t lines) {
-    if (!press.writeInput) {
+Text ManyLinesInput(const ButtonRole& press, std::size_t lines) {
+    if (!press.notation) {
         return InLines(bench::PrintableText(lines * kShortLineWidth), kShortLineWidth);
     }
     const Text codes = bench::PrintableText(lines);
-    Text notation = *press.writeInput({codes});
-    if (press.writeInput == converter::TextToNonsens) return InLines(notation, 3);
+    Text notation = *press.notation({codes});
+    if (press.notation == converter::TextToNonsens) return InLines(notation, 3);
     std::replace(notation.begin(), notation.end(), ' ', converter::CR);
     return notation;
 }
@@ -294,7 +301,7 @@ struct PressAndEngine {
 
 // The median of `runs` presses of `press`'s button, from the click to the output area painted,
 // and of as many runs of its conversion on `lines`, each into fresh memory.
-PressAndEngine PressAgainstEngine(TForm1& window, TMemo& output, const Press& press,
+PressAndEngine PressAgainstEngine(TForm1& window, TMemo& output, const ButtonRole& press,
                                   const LineList& lines, int runs) {
     const double engineMs = MedianMs(runs, [&] {
         GiveBackFreedMemory();
@@ -303,7 +310,7 @@ PressAndEngine PressAgainstEngine(TForm1& window, TMemo& output, const Press& pr
         const ConversionResult result = press.convert(lines);
         return MsSince(timer);
     });
-    auto* button = window.findChild<QPushButton*>(press.button);
+    auto* button = ButtonOf(window, press);
     const double pressMs = MedianMs(runs, [&] {
         output.Clear();
         QApplication::processEvents();
@@ -317,14 +324,14 @@ void PrintPresses(TForm1& window, TMemo& input, TMemo& output) {
     std::printf("%-18s %9s %10s %10s %13s %14s\n", "press", "input", "press ms", "engine ms",
                 "press/engine", "press/allowed");
     for (std::size_t size : {kLarge, kSmall}) {
-        for (const Press& press : kPresses) {
+        for (const ButtonRole& press : kPresses) {
             const Text codes = InputCodes(press, size);
             Fill(input, codes);
             const auto [pressMs, engineMs] =
                 PressAgainstEngine(window, output, press, LineList{codes}, kRuns);
             const double allowedMs = size == kLarge ? 2 * engineMs : 2 * engineMs + kFrameMs;
-            std::printf("%-18s %6zu MiB %10.2f %10.2f %13.2f %14.2f\n", press.caption, size >> 20,
-                        pressMs, engineMs, pressMs / engineMs, pressMs / allowedMs);
+            std::printf("%-18s %6zu MiB %10.2f %10.2f %13.2f %14.2f\n", CaptionOf(press).c_str(),
+                        size >> 20, pressMs, engineMs, pressMs / engineMs, pressMs / allowedMs);
         }
     }
     std::printf("allowed: 2 x engine at 16 MiB, 2 x engine + one frame (16.7 ms) at 1 MiB\n");
@@ -356,7 +363,7 @@ void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output) {
     std::printf("\n%-18s %9s %10s %10s %13s %10s\n", "press, typed ends", "input", "press ms",
                 "engine ms", "press/engine", "blocked ms");
     for (std::size_t size : {kLarge, std::size_t{256} << 20}) {
-        for (const Press& press : kPresses) {
+        for (const ButtonRole& press : kPresses) {
             const Text codes = InputCodes(press, size);
             const Text typed = codes.substr(0, 2);
             Fill(input, codes);
@@ -374,7 +381,7 @@ void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output) {
                 const ConversionResult result = press.convert(LineList{joined});
                 return MsSince(timer);
             });
-            auto* button = window.findChild<QPushButton*>(press.button);
+            auto* button = ButtonOf(window, press);
             double pressMs = 0;
             const double blockedMs = LongestBlockMs([&] {
                 pressMs = MedianMs(3, [&] {
@@ -383,8 +390,8 @@ void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output) {
                     return TimeUntilPainted(output, [&] { button->click(); });
                 });
             });
-            std::printf("%-18s %6zu MiB %10.2f %10.2f %13.2f %10.1f\n", press.caption, size >> 20,
-                        pressMs, engineMs, pressMs / engineMs, blockedMs);
+            std::printf("%-18s %6zu MiB %10.2f %10.2f %13.2f %10.1f\n", CaptionOf(press).c_str(),
+                        size >> 20, pressMs, engineMs, pressMs / engineMs, blockedMs);
             output.Clear();
         }
     }
@@ -397,7 +404,7 @@ void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output) {
 void PrintPressesOnManyLines(TForm1& window, TMemo& input, TMemo& output) {
     std::printf("\n%-18s %9s %10s %10s %13s %8s\n", "press, 10M lines", "input MB", "press ms",
                 "engine ms", "press/engine", "target");
-    for (const Press& press : kPresses) {
+    for (const ButtonRole& press : kPresses) {
         const Text text = ManyLinesInput(press, kManyLines);
         Fill(input, text);
         if (input.Lines().Count() + 1 < kManyLines) {
@@ -405,7 +412,7 @@ void PrintPressesOnManyLines(TForm1& window, TMemo& input, TMemo& output) {
         }
         const auto [pressMs, engineMs] =
             PressAgainstEngine(window, output, press, LineList{text}, kManyLinesRuns);
-        std::printf("%-18s %9.1f %10.2f %10.2f %13.2f %8s\n", press.caption,
+        std::printf("%-18s %9.1f %10.2f %10.2f %13.2f %8s\n", CaptionOf(press).c_str(),
                     static_cast<double>(text.size()) / 1e6, pressMs, engineMs, pressMs / engineMs,
                     "<= 2");
     }
@@ -640,11 +647,11 @@ void PrintPeakTable(const char* title, const char* what, long idleKib, long peak
 // result, the output area's buffer and indexes, and the painting) is set against the bytes the
 // two areas hold after it.
 void PrintPeak(TForm1& window, TMemo& input, TMemo& output) {
-    const Press& press = kPresses[0];
+    const ButtonRole& press = kPresses[0];
     Fill(input, InputCodes(press, kLarge));
     RunEventLoop(200);
     const long idleKib = StatusKib("VmRSS:");
-    TimeUntilPainted(output, [&] { window.findChild<QPushButton*>(press.button)->click(); });
+    TimeUntilPainted(output, [&] { ButtonOf(window, press)->click(); });
     const long peakKib = StatusKib("VmHWM:");
     PrintPeakTable("peak memory", "16 MiB ASCII >> BINARY press", idleKib, peakKib, "in+out KiB",
                    static_cast<double>(input.Size() + output.Size()), "<= 1.5");
