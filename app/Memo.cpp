@@ -13,7 +13,7 @@
 
 #include "CodePage.h"
 #include "Guard.h"
-#include "MemoControl.h"
+#include "MemoInput.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TMemo::TMemo(QWidget* parent)
     : QAbstractScrollArea(parent),
       document_(WordCodes()),
       rows_(document_),
-      control_(new MemoControl(*this)) {
+      control_(MakeMemoInput(*this)) {
     document_.SetObserver(this);
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);

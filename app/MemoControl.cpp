@@ -122,6 +122,8 @@ private:
 MemoControl::MemoControl(TMemo& memo)
     : QObject(&memo), memo_(memo), caret_(memo.Document(), memo.RowsOfText()) {}
 
+MemoInput* MakeMemoInput(TMemo& memo) { return new MemoControl(memo); }
+
 TextDocument& MemoControl::Document() const { return memo_.Document(); }
 
 // ---- Keys ----
