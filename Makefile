@@ -3,7 +3,7 @@
 SHELL := /bin/bash
 
 # The Debian packages that building and running the program need (`make run`) ...
-RUN_PACKAGES := cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev \
+RUN_PACKAGES := cmake ninja-build g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev \
                 libxkbcommon-dev fonts-dejavu-core dpkg-dev librsvg2-bin
 # ... and with those that testing, benchmarking, fuzzing and packaging need, every other target's.
 # The Wayland window is tested under Weston; git lists a checkout's files; a screen reader is

@@ -15,6 +15,7 @@
 #include "Guard.h"
 #include "Memo.h"
 #include "Memory.h"
+#include "XSelection.h"
 
 namespace {
 
@@ -67,6 +68,15 @@ bool HoldsText(const QMimeData* data) {
     const QList<QUrl> urls = data->urls();
     return urls.isEmpty() || !std::all_of(urls.begin(), urls.end(),
                                           [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+// Another program's text as the UTF-8 it sent. Asked for "text/plain", Qt's X11 transfer turns
+// the bytes into characters and QMimeData those into UTF-8 again: three copies of a big text at
+// once, one of them twice its size. Offered as "text/plain;charset=utf-8", as on Wayland and by
+// most X11 programs, the bytes come as they are.
+QByteArray Utf8Of(const QMimeData& data) {
+    const QString utf8Text = QStringLiteral("text/plain;charset=utf-8");
+    return data.data(data.hasFormat(utf8Text) ? utf8Text : kPlainText);
 }
 
 // A selection handed to the clipboard, a drag or the primary selection: the pieces of the
@@ -347,7 +357,17 @@ void MemoControl::PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at
         mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
     // Another program's text comes over the X server at its pace, however big it is.
     const BusyPointer busy(!ours);
-    InsertMimeData(clipboard->mimeData(mode), at, !ours);
+    const QMimeData* data = clipboard->mimeData(mode);
+    if (!ours && HoldsText(data)) {
+        const auto selection = mode == QClipboard::Selection ? xselection::Selection::Primary
+                                                             : xselection::Selection::Clipboard;
+        const std::optional<std::string> utf8 = xselection::ReadUtf8(
+            selection, [](std::size_t bytes) { memory::EnsureMemoryFor(bytes); });
+        if (utf8)
+            return InsertUtf8(*utf8, at.value_or(Document().SelectionStart()),
+                              at.value_or(Document().SelectionEnd()));
+    }
+    InsertMimeData(data, at, !ours);
 }
 
 void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_t> at,
@@ -363,26 +383,37 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
     // Another program's text comes over as bytes; ASCII ones are codes as they are, without
     // a string of characters made of them first.
     if (fromAnotherProgram) {
-        const QByteArray bytes = data->data(kPlainText);
+        const QByteArray bytes = Utf8Of(*data);
         // Where Qt's transfer could not take the text (too big for it, or for the memory left)
         // it gives no bytes at all, not even an empty text: refused as a text too big is.
         if (bytes.isNull()) throw std::bad_alloc();
-        const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        // A paste too big for the memory the system can still give is refused at once, rather
-        // than ended by the kernel half way.
-        memory::EnsureMemoryForText(view.size(), converter::CountLineBreaks(view));
-        std::optional<converter::Text> codes = codepage::AsciiToCodes(view);
-        if (codes) {
-            if (!codes->empty()) document.Replace(from, to, std::move(*codes));
-            return;
-        }
+        return InsertUtf8(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), from, to);
     }
-    const QString characters = data->text();
+    InsertCharacters(data->text(), from, to);
+}
+
+void MemoControl::InsertUtf8(std::string_view bytes, std::size_t from, std::size_t to) {
+    // A paste too big for the memory the system can still give is refused at once, rather than
+    // ended by the kernel half way.
+    memory::EnsureMemoryForText(bytes.size(), converter::CountLineBreaks(bytes));
+    if (std::optional<converter::Text> codes = codepage::AsciiToCodes(bytes)) {
+        if (!codes->empty()) Document().Replace(from, to, std::move(*codes));
+        return;
+    }
+    // Characters beyond ASCII go through the code page: at most one character of two bytes for
+    // each byte.
+    memory::EnsureMemoryFor(memory::SaturatingMultiply(bytes.size(), 2));
+    InsertCharacters(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), from,
+                     to);
+}
+
+void MemoControl::InsertCharacters(const QString& characters, std::size_t from, std::size_t to) {
     if (characters.isEmpty()) return;
     memory::EnsureMemoryForText(
         static_cast<std::size_t>(characters.size()),
         static_cast<std::size_t>(characters.count(u'\n') + characters.count(u'\r')));
-    document.Replace(from, to, codepage::ToCodes(characters));
+    Document().Replace(from, to, codepage::ToCodes(characters));
 }
 
 // ---- The mouse ----

@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include "Caret.h"
 #include "MemoInput.h"
@@ -66,6 +67,10 @@ private:
     // is none. Data `fromAnotherProgram` is read as the bytes it came in where it can.
     void InsertMimeData(const QMimeData* data, std::optional<std::size_t> at,
                         bool fromAnotherProgram);
+    // Puts another program's text, `bytes` of UTF-8, in place of the codes from `from` to `to`.
+    void InsertUtf8(std::string_view bytes, std::size_t from, std::size_t to);
+    // Puts `characters` in place of the codes from `from` to `to`, through the code page.
+    void InsertCharacters(const QString& characters, std::size_t from, std::size_t to);
     void PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at);
     // The selection as the clipboard, a drag and the primary selection take it.
     QMimeData* SelectionData() const;
