@@ -1,7 +1,6 @@
 #include "CodePage.h"
 
 #include <array>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -96,70 +95,24 @@ bool IsAscii(std::string_view bytes) {
     return high < 0x80;
 }
 
-// A pasted text runs to hundreds of megabytes and often holds few line breaks: memchr finds the
-// next CR and the next LF many bytes a step, and the bytes between move as one.
-Folded FoldLineBreaks(char* const bytes, const std::size_t size) {
-    const char* const end = bytes + size;
-    const auto next = [end](const char* from, char lineBreak) {
-        const void* found = std::memchr(from, lineBreak, static_cast<std::size_t>(end - from));
-        return found ? static_cast<const char*>(found) : end;
-    };
-    std::size_t lineBreaks = 0;
-    const char* read = bytes;
-    char* written = bytes;
-    const char* cr = next(read, '\r');
-    const char* lf = next(read, '\n');
-    for (;;) {
-        const char* const lineBreak = std::min(cr, lf);
-        const auto kept = static_cast<std::size_t>(lineBreak - read);
-        if (written != read) std::memmove(written, read, kept);
-        written += kept;
-        if (lineBreak == end) break;
-        const bool crLf = lineBreak == cr && lf != end && lineBreak + 1 == lf;
-        read = lineBreak + (crLf ? 2 : 1);
-        *written++ = converter::CR;
-        ++lineBreaks;
-        if (cr < read) cr = next(read, '\r');
-        if (lf < read) lf = next(read, '\n');
-    }
-    return {static_cast<std::size_t>(written - bytes), lineBreaks};
-}
-
 std::optional<converter::Text> AsciiToCodes(std::string_view bytes) {
     if (!IsAscii(bytes)) return std::nullopt;
     converter::Text codes;
     codes.resize_and_overwrite(bytes.size(), [&](char* const begin, std::size_t) {
-        std::memcpy(begin, bytes.data(), bytes.size());
-        return FoldLineBreaks(begin, bytes.size()).size;
+        return static_cast<std::size_t>(converter::FoldLineBreaks(bytes, begin) - begin);
     });
     return codes;
-}
-
-// A big text usually holds no line break at all: memchr looks for them many codes a step.
-std::size_t LineBreaksIn(std::string_view bytes) {
-    std::size_t lineBreaks = 0;
-    const char* const end = bytes.data() + bytes.size();
-    for (const char lineBreak : {'\r', '\n'}) {
-        for (const char* at = bytes.data();; ++at) {
-            at = static_cast<const char*>(
-                std::memchr(at, lineBreak, static_cast<std::size_t>(end - at)));
-            if (!at) break;
-            ++lineBreaks;
-        }
-    }
-    return lineBreaks;
 }
 
 QString FromCodes(std::string_view codes) {
     QString characters(static_cast<qsizetype>(codes.size()), Qt::Uninitialized);
     QChar* out = characters.data();
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        const auto code = static_cast<unsigned char>(codes[i]);
-        if (code == '\r') {
+    for (std::size_t i = 0; i < codes.size();) {
+        if (const std::size_t lineBreak = converter::LineBreakLength(codes, i)) {
             *out++ = u'\n';
-            if (i + 1 < codes.size() && codes[i + 1] == '\n') ++i;
+            i += lineBreak;
         } else {
-            *out++ = kCharacters[code];
+            *out++ = kCharacters[static_cast<unsigned char>(codes[i++])];
         }
     }
     characters.truncate(out - characters.data());

@@ -35,19 +35,6 @@ std::optional<converter::Text> AsciiToCodes(std::string_view bytes);
 // breaks.  IsAscii("a\r\n") == true;  IsAscii("\xC3\xA9") == false
 bool IsAscii(std::string_view bytes);
 
-// Folds each CR LF, lone CR and lone LF of the `size` bytes at `bytes` into one CR, in place, as
-// AsciiToCodes does; gives how many codes are left and how many of them are line breaks.
-//   "a\r\nb\n" becomes "a\rb\r", {4, 2}
-struct Folded {
-    std::size_t size;
-    std::size_t lineBreaks;
-};
-Folded FoldLineBreaks(char* bytes, std::size_t size);
-
-// How many CRs and LFs `bytes` hold, each counted alone: at most the line breaks they make, in
-// codes or in the UTF-8 another program sends.  LineBreaksIn("a\r\nb\n") == 3
-std::size_t LineBreaksIn(std::string_view bytes);
-
 // The characters that show `codes`. A CR LF pair, a lone CR and a lone LF each become one "\n".
 //   FromCodes("A\0\r\nB") == u"A␀\nB"
 QString FromCodes(std::string_view codes);

@@ -134,19 +134,21 @@ private:
 // The pieces that hold ASCII `bytes` as codes, in the bytes' own buffer, without a copy: their
 // line breaks are folded into CRs in place, and the pieces keep the buffer alive.
 template <typename Bytes>
-std::vector<TextDocument::Piece> PiecesOfAscii(Bytes bytes) {
+std::vector<TextDocument::Piece> PiecesOfAscii(Bytes bytes, bool withoutLineBreaks) {
     auto owner = std::make_shared<Bytes>(std::move(bytes));
     // The only reference to the bytes, so this takes them as they are, without a copy.
     char* const codes = owner->data();
-    const codepage::Folded folded =
-        codepage::FoldLineBreaks(codes, static_cast<std::size_t>(owner->size()));
-    return {{CodesBuffer(std::move(owner), codes), 0, folded.size, folded.lineBreaks == 0}};
+    const std::string_view all(codes, static_cast<std::size_t>(owner->size()));
+    const auto folded = static_cast<std::size_t>(converter::FoldLineBreaks(all, codes) - codes);
+    return {{CodesBuffer(std::move(owner), codes), 0, folded, withoutLineBreaks}};
 }
 
 }  // namespace
 
 MemoControl::MemoControl(TMemo& memo)
     : QObject(&memo), memo_(memo), caret_(memo.Document(), memo.RowsOfText()) {}
+
+MemoInput* MakeMemoInput(TMemo& memo) { return new MemoControl(memo); }
 
 TextDocument& MemoControl::Document() const { return memo_.Document(); }
 
@@ -412,9 +414,11 @@ void MemoControl::InsertUtf8(Bytes bytes, std::size_t from, std::size_t to) {
     const std::string_view view(bytes.data(), static_cast<std::size_t>(bytes.size()));
     // A paste too big for the memory the system can still give is refused at once, rather than
     // ended by the kernel half way.
-    memory::EnsureMemoryForText(view.size(), codepage::LineBreaksIn(view));
+    const std::size_t lineBreaks = converter::CountLineBreaks(view);
+    memory::EnsureMemoryForText(view.size(), lineBreaks);
     if (codepage::IsAscii(view)) {
-        if (!view.empty()) Document().ReplaceWith(from, to, PiecesOfAscii(std::move(bytes)));
+        if (!view.empty())
+            Document().ReplaceWith(from, to, PiecesOfAscii(std::move(bytes), lineBreaks == 0));
         return;
     }
     // Characters beyond ASCII go through the code page: at most one character of two bytes for
@@ -534,7 +538,7 @@ void MemoControl::SelectLineOnTripleClick(std::size_t at) {
 
 std::size_t MemoControl::LineEndWithBreak(std::size_t line) const {
     const TextDocument& document = Document();
-    return line + 1 < document.LineCount() ? document.LineStart(line + 1) : document.Size();
+    return line < document.LineBreakCount() ? document.LineStart(line + 1) : document.Size();
 }
 
 // From the word or line first selected, the selection grows by whole words or lines towards

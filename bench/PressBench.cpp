@@ -62,9 +62,11 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Application.h"
+#include "Buttons.h"
 #include "CodePage.h"
 #include "Inputs.h"
 #include "Main.h"
@@ -93,26 +95,31 @@ constexpr std::size_t kManyLines = 10'000'000;
 constexpr std::size_t kShortLineWidth = 3;
 constexpr int kManyLinesRuns = 5;
 
-struct Press {
-    const char* caption;
-    const char* button;
-    converter::Conversion convert;
-    converter::Conversion writeInput;  // the notation a reading button reads
-};
+// The conversion buttons in the order of the tables: each writer, then the one that reads its
+// notation back.
+const std::vector<ButtonRole> kPresses = [] {
+    std::vector<ButtonRole> presses;
+    for (const ButtonRole& writer : kButtons) {
+        if (!writer.convert || writer.ReadsBack()) continue;
+        presses.push_back(writer);
+        for (const ButtonRole& reader : kButtons) {
+            if (reader.notation == writer.convert) presses.push_back(reader);
+        }
+    }
+    return presses;
+}();
 
-const Press kPresses[] = {
-    {"ASCII >> BINARY", "Button1", converter::TextToBinary, nullptr},
-    {"BINARY >> ASCII", "Button2", converter::BinaryToText, converter::TextToBinary},
-    {"ASCII >> HEX", "Button4", converter::TextToHex, nullptr},
-    {"HEX >> ASCII", "Button3", converter::HexToText, converter::TextToHex},
-    {"ASCII >> NONSENS", "Button5", converter::TextToNonsens, nullptr},
-    {"NONSENS >> ASCII", "Button6", converter::NonsensToText, converter::TextToNonsens},
-};
+// A press's caption as printf takes it.
+std::string CaptionOf(const ButtonRole& press) { return std::string(press.caption); }
+
+QPushButton* ButtonOf(TForm1& window, const ButtonRole& press) {
+    return window.findChild<QPushButton*>(QLatin1StringView(press.name));
+}
 
 // One line of `size` codes: printable text, or that text's notation cut to `size` codes.
-Text InputCodes(const Press& press, std::size_t size) {
+Text InputCodes(const ButtonRole& press, std::size_t size) {
     Text text = bench::PrintableText(size);
-    if (press.writeInput) text = press.writeInput({text})->substr(0, size);
+    if (press.notation) text = press.notation({text})->substr(0, size);
     return text;
 }
 
@@ -129,13 +136,13 @@ Text InLines(std::string_view codes, std::size_t width) {
 
 // The input of the 10M-lines table: `lines` lines of a few printable codes for a writing button;
 // for a reading one, the notation of `lines` printable codes, one item a line.
-Text ManyLinesInput(const Press& press, std::size_t lines) {
-    if (!press.writeInput) {
+Text ManyLinesInput(const ButtonRole& press, std::size_t lines) {
+    if (!press.notation) {
         return InLines(bench::PrintableText(lines * kShortLineWidth), kShortLineWidth);
     }
     const Text codes = bench::PrintableText(lines);
-    Text notation = *press.writeInput({codes});
-    if (press.writeInput == converter::TextToNonsens) return InLines(notation, 3);
+    Text notation = *press.notation({codes});
+    if (press.notation == converter::TextToNonsens) return InLines(notation, 3);
     std::replace(notation.begin(), notation.end(), ' ', converter::CR);
     return notation;
 }
@@ -296,7 +303,7 @@ struct PressAndEngine {
 
 // The median of `runs` presses of `press`'s button, from the click to the output area painted,
 // and of as many runs of its conversion on `lines`, each into fresh memory.
-PressAndEngine PressAgainstEngine(TForm1& window, TMemo& output, const Press& press,
+PressAndEngine PressAgainstEngine(TForm1& window, TMemo& output, const ButtonRole& press,
                                   const LineList& lines, int runs) {
     const double engineMs = MedianMs(runs, [&] {
         GiveBackFreedMemory();
@@ -305,7 +312,7 @@ PressAndEngine PressAgainstEngine(TForm1& window, TMemo& output, const Press& pr
         const ConversionResult result = press.convert(lines);
         return MsSince(timer);
     });
-    auto* button = window.findChild<QPushButton*>(press.button);
+    auto* button = ButtonOf(window, press);
     const double pressMs = MedianMs(runs, [&] {
         output.Clear();
         QApplication::processEvents();
@@ -319,14 +326,14 @@ void PrintPresses(TForm1& window, TMemo& input, TMemo& output) {
     std::printf("%-18s %9s %10s %10s %13s %14s\n", "press", "input", "press ms", "engine ms",
                 "press/engine", "press/allowed");
     for (std::size_t size : {kLarge, kSmall}) {
-        for (const Press& press : kPresses) {
+        for (const ButtonRole& press : kPresses) {
             const Text codes = InputCodes(press, size);
             Fill(input, codes);
             const auto [pressMs, engineMs] =
                 PressAgainstEngine(window, output, press, LineList{codes}, kRuns);
             const double allowedMs = size == kLarge ? 2 * engineMs : 2 * engineMs + kFrameMs;
-            std::printf("%-18s %6zu MiB %10.2f %10.2f %13.2f %14.2f\n", press.caption, size >> 20,
-                        pressMs, engineMs, pressMs / engineMs, pressMs / allowedMs);
+            std::printf("%-18s %6zu MiB %10.2f %10.2f %13.2f %14.2f\n", CaptionOf(press).c_str(),
+                        size >> 20, pressMs, engineMs, pressMs / engineMs, pressMs / allowedMs);
         }
     }
     std::printf("allowed: 2 x engine at 16 MiB, 2 x engine + one frame (16.7 ms) at 1 MiB\n");
@@ -483,10 +490,12 @@ private:
 
 // The engine's own time for `press` on the text of `file`, handed over as one view, in a fresh
 // process: its first run, in memory nothing there has used yet.
-double FreshEngineMs(const Press& press, const QString& file) {
+double FreshEngineMs(const ButtonRole& press, const QString& file) {
     QProcess process;
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--engine-once"), QString::fromLatin1(press.caption), file});
+    process.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--engine-once"),
+         QString::fromLatin1(press.caption.data(), qsizetype(press.caption.size())), file});
     process.waitForFinished(-1);
     bool read = false;
     const double ms = process.readAllStandardOutput().trimmed().toDouble(&read);
@@ -496,8 +505,8 @@ double FreshEngineMs(const Press& press, const QString& file) {
 
 // The mode of that fresh process: maps the file as a whole, then times one conversion of it.
 int RunEngineOnce(const char* caption, const char* path) {
-    for (const Press& press : kPresses) {
-        if (std::strcmp(press.caption, caption) != 0) continue;
+    for (const ButtonRole& press : kPresses) {
+        if (press.caption != caption) continue;
         QFile file(QString::fromLocal8Bit(path));
         if (!file.open(QIODevice::ReadOnly)) return 1;
         const auto size = static_cast<std::size_t>(file.size());
@@ -525,7 +534,7 @@ void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output) {
     std::printf("\n%-18s %-16s %9s %9s %7s %9s %9s %7s %9s\n", "press, typed ends", "text",
                 "first ms", "fresh ms", "ratio", "later ms", "engine ms", "ratio", "blocked");
     for (const Shape& shape : kShapes) {
-        for (const Press& press : kPresses) {
+        for (const ButtonRole& press : kPresses) {
             const Text block = InputCodes(press, kLarge);
             const std::size_t codes = shape.Codes() + 4;
             const double resultPerCode =
@@ -533,7 +542,7 @@ void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output) {
                 static_cast<double>(block.size());
             const auto result =
                 static_cast<std::size_t>(resultPerCode * static_cast<double>(codes));
-            if (!FitsOrSays(2 * codes + result, press.caption, shape.name)) continue;
+            if (!FitsOrSays(2 * codes + result, CaptionOf(press).c_str(), shape.name)) continue;
             Fill(input, Tiled(block, shape, converter::CR));
             const Text typed = block.substr(0, 2);
             SendKey(input, Qt::Key_Home, Qt::ControlModifier);
@@ -545,7 +554,7 @@ void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output) {
             const converter::Stretches stretches = input.Lines().Text();
             if (!WriteFile(file, stretches.views)) std::fprintf(stderr, "could not write\n");
 
-            auto* button = window.findChild<QPushButton*>(press.button);
+            auto* button = ButtonOf(window, press);
             const auto pressMs = [&] {
                 output.Clear();
                 QApplication::processEvents();
@@ -569,9 +578,9 @@ void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output) {
                 const ConversionResult converted = converter::Convert(press.convert, stretches);
                 return MsSince(timer);
             });
-            std::printf("%-18s %-16s %9.1f %9.1f %7.2f %9.1f %9.1f %7.2f %9.1f\n", press.caption,
-                        shape.name, firstMs, freshMs, firstMs / freshMs, laterMs, engineMs,
-                        laterMs / engineMs, blockedMs);
+            std::printf("%-18s %-16s %9.1f %9.1f %7.2f %9.1f %9.1f %7.2f %9.1f\n",
+                        CaptionOf(press).c_str(), shape.name, firstMs, freshMs, firstMs / freshMs,
+                        laterMs, engineMs, laterMs / engineMs, blockedMs);
             input.Clear();
             QFile::remove(file);
             GiveBackFreedMemory();
@@ -605,7 +614,7 @@ void PrintSettlingAfterKey(TMemo& input) {
 void PrintPressesOnManyLines(TForm1& window, TMemo& input, TMemo& output) {
     std::printf("\n%-18s %9s %10s %10s %13s %8s\n", "press, 10M lines", "input MB", "press ms",
                 "engine ms", "press/engine", "target");
-    for (const Press& press : kPresses) {
+    for (const ButtonRole& press : kPresses) {
         const Text text = ManyLinesInput(press, kManyLines);
         Fill(input, text);
         if (input.Lines().Count() + 1 < kManyLines) {
@@ -613,7 +622,7 @@ void PrintPressesOnManyLines(TForm1& window, TMemo& input, TMemo& output) {
         }
         const auto [pressMs, engineMs] =
             PressAgainstEngine(window, output, press, LineList{text}, kManyLinesRuns);
-        std::printf("%-18s %9.1f %10.2f %10.2f %13.2f %8s\n", press.caption,
+        std::printf("%-18s %9.1f %10.2f %10.2f %13.2f %8s\n", CaptionOf(press).c_str(),
                     static_cast<double>(text.size()) / 1e6, pressMs, engineMs, pressMs / engineMs,
                     "<= 2");
     }
@@ -868,11 +877,11 @@ void PrintPeakTable(const char* title, const char* what, long idleKib, long peak
 // result, the output area's buffer and indexes, and the painting) is set against the bytes the
 // two areas hold after it.
 void PrintPeak(TForm1& window, TMemo& input, TMemo& output) {
-    const Press& press = kPresses[0];
+    const ButtonRole& press = kPresses[0];
     Fill(input, InputCodes(press, kLarge));
     RunEventLoop(200);
     const long idleKib = StatusKib("VmRSS:");
-    TimeUntilPainted(output, [&] { window.findChild<QPushButton*>(press.button)->click(); });
+    TimeUntilPainted(output, [&] { ButtonOf(window, press)->click(); });
     const long peakKib = StatusKib("VmHWM:");
     PrintPeakTable("peak memory", "16 MiB ASCII >> BINARY press", idleKib, peakKib, "in+out KiB",
                    static_cast<double>(input.Size() + output.Size()), "<= 1.5");

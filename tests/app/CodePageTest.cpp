@@ -116,7 +116,7 @@ private slots:
     }
 
     // Bytes pasted from another program become codes where they lie: every kind of line break,
-    // at every place among the bytes, folds into one CR, and the count says how many.
+    // at every place among the bytes, folds into one CR in place, and the count says how many.
     void pastedBytesFoldTheirLineBreaksInPlace() {
         const Text printable(40, 'x');
         for (const Text& lineBreak : {"\r"s, "\n"s, "\r\n"s, "\n\r"s, "\r\r\n"s}) {
@@ -124,12 +124,12 @@ private slots:
                 Text bytes = printable;
                 bytes.insert(at, lineBreak);
                 const Text expected = codepage::ToCodes(QString::fromLatin1(bytes));
-                const codepage::Folded folded =
-                    codepage::FoldLineBreaks(bytes.data(), bytes.size());
-                QCOMPARE(QByteArray::fromStdString(bytes.substr(0, folded.size)),
+                const std::size_t lineBreaks = converter::CountLineBreaks(bytes);
+                const char* const end = converter::FoldLineBreaks(bytes, bytes.data());
+                QCOMPARE(QByteArray(bytes.data(), end - bytes.data()),
                          QByteArray::fromStdString(expected));
-                QCOMPARE(folded.lineBreaks, static_cast<std::size_t>(std::count(
-                                                expected.begin(), expected.end(), '\r')));
+                QCOMPARE(lineBreaks, static_cast<std::size_t>(
+                                         std::count(expected.begin(), expected.end(), '\r')));
             }
         }
     }

@@ -173,16 +173,12 @@ private slots:
         Paste(input_, QString::fromLatin1(codes));
         QCOMPARE(input_->Size(), codes.size());
         const converter::LineList lines{codes};
-        const std::pair<const char*, converter::Conversion> buttons[] = {
-            {"ASCII >> BINARY", converter::TextToBinary},
-            {"BINARY >> ASCII", converter::BinaryToText},
-            {"ASCII >> HEX", converter::TextToHex},
-            {"HEX >> ASCII", converter::HexToText},
-            {"ASCII >> NONSENS", converter::TextToNonsens},
-            {"NONSENS >> ASCII", converter::NonsensToText}};
-        for (const auto& [caption, convert] : buttons) {
-            Press(*window_, QString::fromLatin1(caption));
-            QVERIFY2(Copy(output_) == codepage::FromCodes(*convert(lines)) + u'\n', caption);
+        for (const ButtonRole& button : kButtons) {
+            if (!button.convert) continue;
+            const QString caption = QLatin1StringView(button.caption);
+            Press(*window_, caption);
+            QVERIFY2(Copy(output_) == codepage::FromCodes(*button.convert(lines)) + u'\n',
+                     qPrintable(caption));
         }
         QCOMPARE(input_->Size(), codes.size());
     }
@@ -224,7 +220,7 @@ private slots:
         const TextDocument& document = input_->Document();
         QCOMPARE(QByteArray::fromStdString(document.Copy(0, document.Size())), "<" + codes + ">");
         QCOMPARE(document.Caret(), static_cast<std::size_t>(1 + codes.size()));
-        QCOMPARE(document.LineCount(), static_cast<std::size_t>(codes.count('\r') + 1));
+        QCOMPARE(document.LineBreakCount(), static_cast<std::size_t>(codes.count('\r')));
         owner.kill();
         owner.waitForFinished();
     }
