@@ -133,9 +133,8 @@ private:
 
 // The pieces that hold ASCII `bytes` as codes, in the bytes' own buffer, without a copy: their
 // line breaks are folded into CRs in place, and the pieces keep the buffer alive.
-template <typename Bytes>
-std::vector<TextDocument::Piece> PiecesOfAscii(Bytes bytes, bool withoutLineBreaks) {
-    auto owner = std::make_shared<Bytes>(std::move(bytes));
+std::vector<TextDocument::Piece> PiecesOfAscii(QByteArray bytes, bool withoutLineBreaks) {
+    auto owner = std::make_shared<QByteArray>(std::move(bytes));
     // The only reference to the bytes, so this takes them as they are, without a copy.
     char* const codes = owner->data();
     const std::string_view all(codes, static_cast<std::size_t>(owner->size()));
@@ -377,7 +376,7 @@ void MemoControl::PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at
     if (!ours && HoldsText(data)) {
         const auto selection = mode == QClipboard::Selection ? xselection::Selection::Primary
                                                              : xselection::Selection::Clipboard;
-        std::optional<std::string> utf8 = xselection::ReadUtf8(
+        std::optional<QByteArray> utf8 = xselection::ReadUtf8(
             selection, [](std::size_t bytes) { memory::EnsureMemoryFor(bytes); });
         if (utf8) {
             return InsertUtf8(std::move(*utf8), at.value_or(Document().SelectionStart()),
@@ -409,8 +408,7 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
     InsertCharacters(data->text(), from, to);
 }
 
-template <typename Bytes>
-void MemoControl::InsertUtf8(Bytes bytes, std::size_t from, std::size_t to) {
+void MemoControl::InsertUtf8(QByteArray bytes, std::size_t from, std::size_t to) {
     const std::string_view view(bytes.data(), static_cast<std::size_t>(bytes.size()));
     // A paste too big for the memory the system can still give is refused at once, rather than
     // ended by the kernel half way.

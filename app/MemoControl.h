@@ -7,6 +7,7 @@
 #define CONVERTER_MEMOCONTROL_H
 
 #include <QBasicTimer>
+#include <QByteArray>
 #include <QClipboard>
 #include <QObject>
 #include <QPoint>
@@ -67,10 +68,9 @@ private:
     // is none. Data `fromAnotherProgram` is read as the bytes it came in where it can.
     void InsertMimeData(const QMimeData* data, std::optional<std::size_t> at,
                         bool fromAnotherProgram);
-    // Puts another program's text, `bytes` of UTF-8 (a QByteArray or a std::string, whose
-    // buffer its ASCII codes then stay in), in place of the codes from `from` to `to`.
-    template <typename Bytes>
-    void InsertUtf8(Bytes bytes, std::size_t from, std::size_t to);
+    // Puts another program's text, `bytes` of UTF-8, in place of the codes from `from` to `to`;
+    // its ASCII codes stay in the bytes' buffer.
+    void InsertUtf8(QByteArray bytes, std::size_t from, std::size_t to);
     // Puts `characters` in place of the codes from `from` to `to`, through the code page.
     void InsertCharacters(const QString& characters, std::size_t from, std::size_t to);
     void PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at);

@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -66,8 +67,8 @@ public:
 
     bool Connected() const { return !xcb_connection_has_error(connection_); }
 
-    std::optional<std::string> Read(Selection selection,
-                                    const std::function<void(std::size_t)>& ensureRoom);
+    std::optional<QByteArray> Read(Selection selection,
+                                   const std::function<void(std::size_t)>& ensureRoom);
 
 private:
     // The property as it stands, deleted where `take`; none where it is gone.
@@ -81,8 +82,8 @@ private:
         return {static_cast<const char*>(xcb_get_property_value(reply)),
                 static_cast<std::size_t>(xcb_get_property_value_length(reply))};
     }
-    std::string Incrementally(std::size_t announced,
-                              const std::function<void(std::size_t)>& ensureRoom);
+    QByteArray Incrementally(std::size_t announced,
+                             const std::function<void(std::size_t)>& ensureRoom);
 
     int screenNumber_ = 0;
     xcb_connection_t* connection_;
@@ -98,8 +99,8 @@ xcb_screen_t* ScreenOf(xcb_connection_t* connection, int number) {
     return nullptr;
 }
 
-std::optional<std::string> Reader::Read(Selection selection,
-                                        const std::function<void(std::size_t)>& ensureRoom) {
+std::optional<QByteArray> Reader::Read(Selection selection,
+                                       const std::function<void(std::size_t)>& ensureRoom) {
     const xcb_screen_t* screen = ScreenOf(connection_, screenNumber_);
     if (!screen) return std::nullopt;
     const xcb_atom_t name = selection == Selection::Primary ? xcb_atom_t{XCB_ATOM_PRIMARY}
@@ -138,16 +139,17 @@ std::optional<std::string> Reader::Read(Selection selection,
     ensureRoom(head->bytes_after);
     const auto whole = Property(true, (head->bytes_after + 3) / 4);
     if (!whole) throw std::bad_alloc();
-    return std::string(ValueOf(whole.get()));
+    const std::string_view bytes = ValueOf(whole.get());
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 // The owner sends a big text in pieces: each time the property is deleted, it writes the next
 // one, and an empty one ends the text.
-std::string Reader::Incrementally(std::size_t announced,
-                                  const std::function<void(std::size_t)>& ensureRoom) {
+QByteArray Reader::Incrementally(std::size_t announced,
+                                 const std::function<void(std::size_t)>& ensureRoom) {
     ensureRoom(announced);
-    std::string text;
-    text.reserve(announced);
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(std::min<std::size_t>(announced, INT32_MAX)));
     xcb_delete_property(connection_, window_, property_);
     xcb_flush(connection_);
     for (;;) {
@@ -162,21 +164,22 @@ std::string Reader::Incrementally(std::size_t announced,
         if (!piece) throw std::bad_alloc();
         const std::string_view bytes = ValueOf(piece.get());
         if (bytes.empty()) return text;
-        if (text.size() + bytes.size() > text.capacity()) ensureRoom(text.size() + bytes.size());
-        text += bytes;
+        const auto grown = static_cast<std::size_t>(text.size()) + bytes.size();
+        if (grown > static_cast<std::size_t>(text.capacity())) ensureRoom(grown);
+        text.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
 }
 
 }  // namespace
 
-std::optional<std::string> ReadUtf8(Selection selection,
-                                    const std::function<void(std::size_t)>& ensureRoom) {
+std::optional<QByteArray> ReadUtf8(Selection selection,
+                                   const std::function<void(std::size_t)>& ensureRoom) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
     Reader reader;
     if (!reader.Connected()) return std::nullopt;
-    std::optional<std::string> text = reader.Read(selection, ensureRoom);
+    std::optional<QByteArray> text = reader.Read(selection, ensureRoom);
     // Some owners end the bytes with a NUL, as a C string ends, which is not part of the text.
-    if (text && !text->empty() && text->back() == '\0') text->pop_back();
+    if (text && text->endsWith('\0')) text->chop(1);
     return text;
 }
 

@@ -4,15 +4,17 @@
 // Qt's transfer turns a text into characters and back into bytes on the way, three copies of a
 // big text at once, and where one of those copies fails it leaves the others behind for good.
 // Read here, the owner's bytes come into one buffer, sized from the first size the owner
-// announces, and the room for them is asked before they are taken.
+// announces, and the room for them is asked before they are taken. The buffer grows in place (a
+// big block is a mapping of its own, which the system moves rather than copies), so a text
+// takes little more than its own bytes at any moment.
 
 #ifndef CONVERTER_XSELECTION_H
 #define CONVERTER_XSELECTION_H
 
+#include <QByteArray>
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <string>
 
 namespace xselection {
 
@@ -26,8 +28,8 @@ enum class Selection { Clipboard, Primary };
 // for memory does, since the text cannot be taken whole. A NUL that ends the bytes, as some owners
 // send it, is not part of the text.
 //   ReadUtf8(Selection::Clipboard, ...) == "Hi" after `printf Hi | xclip -selection clipboard`
-std::optional<std::string> ReadUtf8(Selection selection,
-                                    const std::function<void(std::size_t bytes)>& ensureRoom);
+std::optional<QByteArray> ReadUtf8(Selection selection,
+                                   const std::function<void(std::size_t bytes)>& ensureRoom);
 
 }  // namespace xselection
 
