@@ -164,9 +164,13 @@ QByteArray Reader::Incrementally(std::size_t announced,
         if (!piece) throw std::bad_alloc();
         const std::string_view bytes = ValueOf(piece.get());
         if (bytes.empty()) return text;
-        const auto grown = static_cast<std::size_t>(text.size()) + bytes.size();
-        if (grown > static_cast<std::size_t>(text.capacity())) ensureRoom(grown);
-        text.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        const auto had = static_cast<std::size_t>(text.size());
+        if (had + bytes.size() > static_cast<std::size_t>(text.capacity())) {
+            ensureRoom(had + bytes.size());
+        }
+        // Growing by resize reallocates in place, where an append would copy into a new block.
+        text.resize(static_cast<qsizetype>(had + bytes.size()));
+        std::memcpy(text.data() + had, bytes.data(), bytes.size());
     }
 }
 
