@@ -38,6 +38,10 @@ struct VectorKernels {
     // The first CR or LF in [next, end), or, where there is none, the place less than 32 codes
     // before `end` where it stopped looking.
     const char* (*findLineBreak)(const char* next, const char* end);
+    // Adds to `lineBreaks` the line breaks that start in whole blocks of 32 codes from `text`,
+    // the start of a text: one at each CR and at each LF that no CR stands just before. Gives
+    // the place less than 32 codes before `end` where it stopped.
+    const char* (*countLineBreaks)(const char* text, const char* end, std::size_t& lineBreaks);
 };
 
 // The vector kernels a conversion runs now: those of this processor, or none (nullptr) where it

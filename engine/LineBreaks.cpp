@@ -12,23 +12,37 @@ namespace converter {
 
 namespace {
 
-bool IsCrOrLf(char code) { return code == CR || code == '\n'; }
+// A lambda rather than a function, so that the searches below take it in rather than call it for
+// each code.
+constexpr auto IsCrOrLf = [](char code) { return code == CR || code == '\n'; };
 
 }  // namespace
+
+// Codes looked at one by one before the kernel's first step: many lines are short, and their end
+// is found before a vector step would have been set up.
+constexpr std::ptrdiff_t kNearCodes = 16;
 
 std::size_t FindLineBreak(std::string_view codes, std::size_t from) {
     const char* next = codes.data() + from;
     const char* const end = codes.data() + codes.size();
-    if (const internal::VectorKernels* vector = internal::Vector())
-        next = vector->findLineBreak(next, end);
+    const char* const near = next + std::min(end - next, kNearCodes);
+    next = std::find_if(next, near, IsCrOrLf);
+    if (next == near) {
+        if (const internal::VectorKernels* vector = internal::Vector())
+            next = vector->findLineBreak(next, end);
+    }
     return static_cast<std::size_t>(std::find_if(next, end, IsCrOrLf) - codes.data());
 }
 
+// A break starts at each CR, and at each LF that is not the second code of a CR LF pair.
 std::size_t CountLineBreaks(std::string_view codes) {
     std::size_t lineBreaks = 0;
-    for (std::size_t at = FindLineBreak(codes); at < codes.size();
-         at = FindLineBreak(codes, at + LineBreakLength(codes, at))) {
-        ++lineBreaks;
+    const char* next = codes.data();
+    const char* const end = codes.data() + codes.size();
+    if (const internal::VectorKernels* vector = internal::Vector())
+        next = vector->countLineBreaks(next, end, lineBreaks);
+    for (; next < end; ++next) {
+        lineBreaks += *next == CR || (*next == '\n' && (next == codes.data() || next[-1] != CR));
     }
     return lineBreaks;
 }

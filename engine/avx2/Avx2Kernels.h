@@ -27,6 +27,7 @@ const char* ReadHexBlocks(const char* next, const char* end, HexCutter& pairs);
 const char* ReadSymbolBlocks(const char* next, const char* end, SymbolCutter& groups);
 
 const char* FindLineBreak(const char* next, const char* end);
+const char* CountLineBreaks(const char* text, const char* end, std::size_t& lineBreaks);
 
 }  // namespace converter::internal::avx2
 

@@ -33,6 +33,24 @@ CONVERTER_AVX2 const char* FindLineBreak(const char* next, const char* end) {
     return next;
 }
 
+// Many short lines are counted 32 codes a step rather than a line a step: a break starts at each
+// CR, and at each LF but one whose code before is a CR, that of the block before included.
+CONVERTER_AVX2 const char* CountLineBreaks(const char* next, const char* end,
+                                           std::size_t& lineBreaks) {
+    std::uint32_t crBefore = 0;
+    for (; end - next >= 32; next += 32) {
+        const __m256i codes = Load32(next);
+        const auto crs = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8(CR))));
+        const auto lfs = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8('\n'))));
+        lineBreaks +=
+            static_cast<std::size_t>(__builtin_popcount(crs | (lfs & ~((crs << 1) | crBefore))));
+        crBefore = crs >> 31;
+    }
+    return next;
+}
+
 }  // namespace converter::internal::avx2
 
 #endif  // CONVERTER_AVX2_KERNELS
