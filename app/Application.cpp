@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -9,6 +10,7 @@
 #include <QScopeGuard>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -47,10 +49,16 @@ void HoldBack(QtMsgType type, const QMessageLogContext& context, const QString& 
         heldMessages.append({type, context.category, text});
         return;
     }
-    // Qt's last words are advice for whoever installed the program; the reasons came before.
-    QStringList reasons;
-    for (const HeldMessage& message : heldMessages)
-        reasons.append(message.text);
+    // Qt's last words are advice for whoever installed the program; the reasons came before,
+    // trimmed of the blank Qt leaves after an empty display name. Its line that the plugin "could
+    // not be loaded even though it was found" says no more than the reason before it.
+    QStringList reasons, all;
+    for (const HeldMessage& message : heldMessages) {
+        all.append(message.text.trimmed());
+        if (!all.back().startsWith(u"Could not load the Qt platform plugin"_s))
+            reasons.append(all.back());
+    }
+    if (reasons.isEmpty()) reasons = all;
     if (reasons.isEmpty()) reasons.append(text);
     std::fprintf(stderr, "Application Error: %s\n", qUtf8Printable(reasons.join(u'\n')));
     std::_Exit(1);
@@ -90,11 +98,20 @@ TApplication::TApplication(int argc, char** argv) : QApplication(StartQt(argc), 
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         installTranslator(&qtTexts_);
     }
-    // The resources live in a static library, which the linker leaves out unless asked for.
-    Q_INIT_RESOURCE(converter);
-    setWindowIcon(QIcon(u":/MAINICON"_s));
+    // The application's passing windows, its menus and boxes, take the sizes a title bar shows;
+    // the main window takes every size (Run). On X11 each window carries its icons in one block,
+    // which Qt allocates unchecked as it makes the window: with every size, a third of a megabyte.
+    setWindowIcon(Icon(32));
     MemoAccessible::Install();
     guard::SetReporter(Report);
+}
+
+QIcon TApplication::Icon(int largest) {
+    QIcon icon;
+    for (const QFileInfo& picture : QDir(u":/MAINICON"_s).entryInfoList(QDir::Files)) {
+        if (picture.baseName().toInt() <= largest) icon.addFile(picture.filePath());
+    }
+    return icon;
 }
 
 QString TApplication::TitleOf(const QString& programFile) {
@@ -131,6 +148,10 @@ int TApplication::Run(const std::function<QWidget*()>& createMainWindow) {
     // The task-bar entry, and the minimised window, show the application title; the title bar
     // keeps the window's own caption.
     mainWindow->setWindowIconText(title_);
+    // Docks and task switchers show the main window's icon drawn for their size rather than
+    // scaled up; its menus and boxes keep the application's (the constructor's).
+    mainWindow->winId();
+    mainWindow->windowHandle()->setIcon(Icon());
     mainWindow->show();
     // Without a window manager nobody else would give the new window the keyboard.
     mainWindow->activateWindow();

@@ -5,10 +5,12 @@
 #define CONVERTER_APPLICATION_H
 
 #include <QApplication>
+#include <QIcon>
 #include <QString>
 #include <QTranslator>
 #include <exception>
 #include <functional>
+#include <limits>
 
 #include "Guard.h"
 
@@ -25,6 +27,10 @@ public:
     // The title made from a program file's name: the name without its folder, cut before its
     // first ".", every character after the first in lower case.  TitleOf("/opt/TOOL.EXE") == "Tool"
     static QString TitleOf(const QString& programFile);
+
+    // The icon MAINICON at each size of the desktop's theme up to `largest` pixels: the very
+    // pictures the theme's folders hold.  Icon(32).availableSizes() == {16, 22, 24, 32}
+    static QIcon Icon(int largest = std::numeric_limits<int>::max());
 
     // An error's message as an error box shows it: with a full stop added when the message is
     // not empty and ends in a character above ".".

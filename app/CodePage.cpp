@@ -1,7 +1,10 @@
 #include "CodePage.h"
 
 #include <array>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace codepage {
 
@@ -84,65 +87,48 @@ converter::Text ToCodes(QStringView characters) {
     return text;
 }
 
-std::optional<converter::Text> AsciiToCodes(std::string_view bytes) {
+// The bytes are ORed together in independent lanes, which the compiler makes vector code of.
+bool IsAscii(std::string_view bytes) {
     unsigned char high = 0;
     for (const char byte : bytes)
         high |= static_cast<unsigned char>(byte);
-    if (high >= 0x80) return std::nullopt;
-    converter::Text codes;
-    codes.resize_and_overwrite(bytes.size(), [&](char* const begin, std::size_t) {
-        char* out = begin;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const char byte = bytes[i];
-            if (byte == '\r' || byte == '\n') {
-                *out++ = converter::CR;
-                i += byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
-            } else {
-                *out++ = byte;
-            }
-        }
-        return static_cast<std::size_t>(out - begin);
-    });
-    return codes;
+    return high < 0x80;
 }
 
-// A big text usually holds no line break at all: memchr looks for them many codes a step.
-std::size_t LineBreaksIn(std::string_view bytes) {
-    std::size_t lineBreaks = 0;
-    const char* const end = bytes.data() + bytes.size();
-    for (const char lineBreak : {'\r', '\n'}) {
-        for (const char* at = bytes.data();; ++at) {
-            at = static_cast<const char*>(
-                std::memchr(at, lineBreak, static_cast<std::size_t>(end - at)));
-            if (!at) break;
-            ++lineBreaks;
-        }
-    }
-    return lineBreaks;
+std::optional<converter::Text> AsciiToCodes(std::string_view bytes) {
+    if (!IsAscii(bytes)) return std::nullopt;
+    converter::Text codes;
+    codes.resize_and_overwrite(bytes.size(), [&](char* const begin, std::size_t) {
+        return static_cast<std::size_t>(converter::FoldLineBreaks(bytes, begin) - begin);
+    });
+    return codes;
 }
 
 QString FromCodes(std::string_view codes) {
     QString characters(static_cast<qsizetype>(codes.size()), Qt::Uninitialized);
     QChar* out = characters.data();
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        const auto code = static_cast<unsigned char>(codes[i]);
-        if (code == '\r') {
+    for (std::size_t i = 0; i < codes.size();) {
+        if (const std::size_t lineBreak = converter::LineBreakLength(codes, i)) {
             *out++ = u'\n';
-            if (i + 1 < codes.size() && codes[i + 1] == '\n') ++i;
+            i += lineBreak;
         } else {
-            *out++ = kCharacters[code];
+            *out++ = kCharacters[static_cast<unsigned char>(codes[i++])];
         }
     }
     characters.truncate(out - characters.data());
     return characters;
 }
 
-QByteArray ToUtf8(std::string_view codes) {
-    static const std::array<std::array<char, 4>, 256> kUtf8 = [] {
-        std::array<std::array<char, 4>, 256> table{};  // the bytes, then their count
+namespace {
+
+// The UTF-8 of each code, in its first bytes, and their count in the last.
+using Utf8OfCode = std::array<std::array<char, 4>, 256>;
+const Utf8OfCode& Utf8Table() {
+    static const Utf8OfCode table = [] {
+        Utf8OfCode utf8{};
         for (int code = 0; code < 256; ++code) {
             const char16_t unit = code == '\r' ? u'\n' : kCharacters[code];
-            std::array<char, 4>& bytes = table[code];
+            std::array<char, 4>& bytes = utf8[code];
             if (unit < 0x80) {
                 bytes = {static_cast<char>(unit), 0, 0, 1};
             } else if (unit < 0x800) {
@@ -154,21 +140,79 @@ QByteArray ToUtf8(std::string_view codes) {
                          static_cast<char>(0x80 | (unit & 0x3F)), 3};
             }
         }
-        return table;
+        return utf8;
     }();
-    qsizetype size = 0;
-    for (const char code : codes)
-        size += kUtf8[static_cast<unsigned char>(code)][3];
-    QByteArray utf8(size, Qt::Uninitialized);
-    char* out = utf8.data();
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        const std::array<char, 4>& bytes = kUtf8[static_cast<unsigned char>(codes[i])];
-        // A CR LF pair is one line break, as FromCodes gives it.
-        if (codes[i] == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n') ++i;
-        for (int b = 0; b < bytes[3]; ++b)
-            *out++ = bytes[static_cast<std::size_t>(b)];
+    return table;
+}
+
+constexpr std::size_t kBlock = 16;
+
+// Whether the kBlock codes at `codes` are all printable ASCII (32 to 126), each its own one byte
+// of UTF-8, as nearly all of a big text is: such a block is copied as it is.
+bool PrintableBlock(const char* codes) {
+#if defined(__SSE2__)
+    // Signed compares: the codes from 128 on are below 32 too.
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(31)),
+                                            _mm_cmplt_epi8(block, _mm_set1_epi8(127)));
+    return _mm_movemask_epi8(printable) == 0xFFFF;
+#else
+    bool printable = true;
+    for (std::size_t i = 0; i < kBlock; ++i)
+        printable &= codes[i] >= 32 && codes[i] < 127;
+    return printable;
+#endif
+}
+
+std::size_t Utf8Size(std::string_view codes) {
+    const Utf8OfCode& utf8 = Utf8Table();
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < codes.size();) {
+        if (codes.size() - i >= kBlock && PrintableBlock(&codes[i])) {
+            size += kBlock;
+            i += kBlock;
+            continue;
+        }
+        for (const std::size_t stop = std::min(codes.size(), i + kBlock); i < stop; ++i) {
+            // A CR LF pair is one line break, as FromCodes gives it.
+            if (codes[i] == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n') ++i;
+            size += static_cast<std::size_t>(utf8[static_cast<unsigned char>(codes[i])][3]);
+        }
     }
-    utf8.truncate(out - utf8.data());
+    return size;
+}
+
+char* WriteUtf8(std::string_view codes, char* out) {
+    const Utf8OfCode& utf8 = Utf8Table();
+    for (std::size_t i = 0; i < codes.size();) {
+        if (codes.size() - i >= kBlock && PrintableBlock(&codes[i])) {
+            std::memcpy(out, &codes[i], kBlock);
+            out += kBlock;
+            i += kBlock;
+            continue;
+        }
+        for (const std::size_t stop = std::min(codes.size(), i + kBlock); i < stop; ++i) {
+            const std::array<char, 4>& bytes = utf8[static_cast<unsigned char>(codes[i])];
+            if (codes[i] == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n') ++i;
+            for (int b = 0; b < bytes[3]; ++b)
+                *out++ = bytes[static_cast<std::size_t>(b)];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QByteArray ToUtf8(std::string_view codes) { return ToUtf8(std::span(&codes, 1)); }
+
+QByteArray ToUtf8(std::span<const std::string_view> stretches) {
+    std::size_t size = 0;
+    for (const std::string_view stretch : stretches)
+        size += Utf8Size(stretch);
+    QByteArray utf8(static_cast<qsizetype>(size), Qt::Uninitialized);
+    char* out = utf8.data();
+    for (const std::string_view stretch : stretches)
+        out = WriteUtf8(stretch, out);
     return utf8;
 }
 

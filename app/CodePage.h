@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "Engine.h"
@@ -30,9 +31,9 @@ converter::Text ToCodes(QStringView characters);
 //   AsciiToCodes("a\r\nb\n") == "a\rb\r";  AsciiToCodes("\xC3\xA9") == std::nullopt
 std::optional<converter::Text> AsciiToCodes(std::string_view bytes);
 
-// How many CRs and LFs `bytes` hold, each counted alone: at most the line breaks they make, in
-// codes or in the UTF-8 another program sends.  LineBreaksIn("a\r\nb\n") == 3
-std::size_t LineBreaksIn(std::string_view bytes);
+// Whether every byte of `bytes` is below 128: ASCII, which is codes as it is but for its line
+// breaks.  IsAscii("a\r\n") == true;  IsAscii("\xC3\xA9") == false
+bool IsAscii(std::string_view bytes);
 
 // The characters that show `codes`. A CR LF pair, a lone CR and a lone LF each become one "\n".
 //   FromCodes("A\0\r\nB") == u"A␀\nB"
@@ -41,6 +42,10 @@ QString FromCodes(std::string_view codes);
 // The same characters in UTF-8, the form the X clipboard sends, made without a string of
 // characters in between.  ToUtf8("A\x80\r") == "A\xE2\x82\xAC\n"
 QByteArray ToUtf8(std::string_view codes);
+// The same for codes that lie in several stretches, one after the other, made into one buffer
+// sized once: what another program reading a copy of them takes.
+//   ToUtf8({"A\x80", "\r"}) == "A\xE2\x82\xAC\n"
+QByteArray ToUtf8(std::span<const std::string_view> stretches);
 
 // The character that shows `code`.  CharacterOf(0x80) == u'€';  CharacterOf(0) == u'␀'
 QChar CharacterOf(unsigned char code);

@@ -5,9 +5,9 @@
 #include <limits>
 
 void LineIndex::Reserve(std::size_t more, std::size_t largestStart) {
-    if (largestStart > std::numeric_limits<std::uint32_t>::max() &&
-        std::holds_alternative<SplitStarts<std::uint32_t>>(starts_)) {
-        starts_ = SplitStarts<std::uint64_t>(std::get<SplitStarts<std::uint32_t>>(starts_));
+    if (largestStart > std::numeric_limits<NarrowStart>::max() &&
+        std::holds_alternative<SplitStarts<NarrowStart>>(starts_)) {
+        starts_ = SplitStarts<WideStart>(std::get<SplitStarts<NarrowStart>>(starts_));
     }
     Visit([&](auto& starts) { starts.Reserve(more); });
 }
@@ -128,5 +128,5 @@ void LineIndex::SplitStarts<Offset>::Remove(std::size_t first, std::size_t count
     stepLine_ -= count;
 }
 
-template class LineIndex::SplitStarts<std::uint32_t>;
-template class LineIndex::SplitStarts<std::uint64_t>;
+template class LineIndex::SplitStarts<LineIndex::NarrowStart>;
+template class LineIndex::SplitStarts<LineIndex::WideStart>;

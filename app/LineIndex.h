@@ -19,7 +19,15 @@
 #include <vector>
 
 class LineIndex {
+    // The width of the starts while the text is below 4 GiB, and past that.
+    using NarrowStart = std::uint32_t;
+    using WideStart = std::uint64_t;
+
 public:
+    // What the index takes for each line, at most, while its text comes in below 4 GiB: its start,
+    // in the old array and in the grown one side by side while Reserve grows them.
+    static constexpr std::size_t kBytesPerLine = 2 * sizeof(NarrowStart);
+
     std::size_t Count() const;
     std::size_t Start(std::size_t line) const;
     // The last line that starts at or before `offset`.
@@ -93,7 +101,7 @@ private:
         Offset stepShift_ = 0;
     };
 
-    std::variant<SplitStarts<std::uint32_t>, SplitStarts<std::uint64_t>> starts_;
+    std::variant<SplitStarts<NarrowStart>, SplitStarts<WideStart>> starts_;
 };
 
 inline std::size_t LineIndex::Count() const {

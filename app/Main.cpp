@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "BusyPointer.h"
-#include "CodePage.h"
 #include "Guard.h"
 #include "Memory.h"
 
@@ -50,6 +49,10 @@ TForm1::TForm1(QWidget* parent)
     setFont(font);
 
     setupUi(this);
+    for (const ButtonRole& role : kButtons) {
+        findChild<QPushButton*>(QLatin1StringView(role.name))
+            ->setText(QLatin1StringView(role.caption));
+    }
     // The form then grows with the font, the client area and every control alike.
     const qreal factor = QFontMetrics(font).height() / kFormZeroHeight;
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -73,7 +76,8 @@ TForm1::TForm1(QWidget* parent)
 
 // Each step asks for its memory before it takes it, so that a press that cannot fit fails at
 // once, rather than being ended by the kernel half way, with both areas lost.
-void TForm1::ShowConversion(converter::Conversion convert, ResultLines resultLines) {
+void TForm1::ShowConversion(const ButtonRole& button) {
+    const converter::Conversion convert = button.convert;
     const converter::Stretches input = Memo1->Lines().Text();
     const std::size_t resultCodes = converter::ResultSize(convert, input);
     const BusyPointer busy(std::max(Memo1->Size(), resultCodes) >= kBusyPressCodes);
@@ -86,8 +90,7 @@ void TForm1::ShowConversion(converter::Conversion convert, ResultLines resultLin
     converter::ConversionResult result = converter::Convert(convert, input);
     if (!result) return;
     // A text read back may hold line breaks, each a line for the output area to keep.
-    const std::size_t lineBreaks =
-        resultLines == ResultLines::Many ? codepage::LineBreaksIn(*result) : 0;
+    const std::size_t lineBreaks = button.ReadsBack() ? converter::CountLineBreaks(*result) : 0;
     if (lineBreaks > 0) memory::EnsureMemoryForText(0, lineBreaks);
     if (released == 0) Memo2->Clear();
     if (lineBreaks == 0) {
@@ -97,12 +100,12 @@ void TForm1::ShowConversion(converter::Conversion convert, ResultLines resultLin
     }
 }
 
-void TForm1::Button1Click() { ShowConversion(converter::TextToBinary, ResultLines::One); }
-void TForm1::Button2Click() { ShowConversion(converter::BinaryToText, ResultLines::Many); }
-void TForm1::Button3Click() { ShowConversion(converter::HexToText, ResultLines::Many); }
-void TForm1::Button4Click() { ShowConversion(converter::TextToHex, ResultLines::One); }
-void TForm1::Button5Click() { ShowConversion(converter::TextToNonsens, ResultLines::One); }
-void TForm1::Button6Click() { ShowConversion(converter::NonsensToText, ResultLines::Many); }
+void TForm1::Button1Click() { ShowConversion(ButtonNamed("Button1")); }
+void TForm1::Button2Click() { ShowConversion(ButtonNamed("Button2")); }
+void TForm1::Button3Click() { ShowConversion(ButtonNamed("Button3")); }
+void TForm1::Button4Click() { ShowConversion(ButtonNamed("Button4")); }
+void TForm1::Button5Click() { ShowConversion(ButtonNamed("Button5")); }
+void TForm1::Button6Click() { ShowConversion(ButtonNamed("Button6")); }
 
 void TForm1::Button7Click() {
     Memo1->Clear();

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "Engine.h"
+#include "Buttons.h"
 #include "ui_Main.h"
 
 // Memo1, Memo2 and Button1 to Button7 come from the Designer form Main.ui: uic makes it the class
@@ -27,14 +27,10 @@ private slots:
     void Button6Click();
 
 private:
-    // Whether a conversion's result can break into lines: a notation never does, what a reader
-    // gives back may, anywhere.
-    enum class ResultLines { One, Many };
-
-    // Runs `convert` on the input area's lines and shows its result, if it gives one, in place
-    // of whatever the output area holds. Refuses with std::bad_alloc, before it changes
-    // anything, a press whose memory the system cannot give.
-    void ShowConversion(converter::Conversion convert, ResultLines resultLines);
+    // Runs the conversion of `button` on the input area's lines and shows its result, if it
+    // gives one, in place of whatever the output area holds. Refuses with std::bad_alloc, before
+    // it changes anything, a press whose memory the system cannot give.
+    void ShowConversion(const ButtonRole& button);
 };
 
 // The one window of the program, from the moment it is built.

@@ -13,7 +13,7 @@
 
 #include "CodePage.h"
 #include "Guard.h"
-#include "MemoControl.h"
+#include "MemoInput.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ int AsOffset(std::size_t offset) {
 
 std::size_t TMemoLines::Count() const {
     const TextDocument& text = memo_.document_;
-    const std::size_t lines = text.LineCount();
-    return text.LineStart(lines - 1) == text.Size() ? lines - 1 : lines;
+    const std::size_t last = text.LineBreakCount();
+    return text.LineStart(last) == text.Size() ? last : last + 1;
 }
 
 std::string_view TMemoLines::operator[](std::size_t index) const {
@@ -91,7 +91,7 @@ TMemo::TMemo(QWidget* parent)
     : QAbstractScrollArea(parent),
       document_(WordCodes()),
       rows_(document_),
-      control_(new MemoControl(*this)) {
+      control_(MakeMemoInput(*this)) {
     document_.SetObserver(this);
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);

@@ -1,5 +1,5 @@
 // The window's text areas: a view of a document of 8-bit codes (TextDocument), whose input a
-// controller of its own (MemoControl) turns into changes.
+// controller of its own (MemoControl, which the view knows as a MemoInput) turns into changes.
 //
 // Characters come in through the code page when they are typed, pasted or dropped, and go out
 // through it when they are painted or copied, so what an area shows is what converts: a
@@ -26,7 +26,7 @@
 #include "Rows.h"
 #include "TextDocument.h"
 
-class MemoControl;
+class MemoInput;
 class TMemo;
 
 // An area's lines as the user broke them (each Enter, each line break that came in), however
@@ -168,7 +168,7 @@ private:
 
     TextDocument document_;
     Rows rows_;
-    MemoControl* control_;
+    MemoInput* control_;
 
     std::array<CodeLook, 256> looks_;
     QRawFont rawFont_;

@@ -15,6 +15,7 @@
 #include "Guard.h"
 #include "Memo.h"
 #include "Memory.h"
+#include "XSelection.h"
 
 namespace {
 
@@ -69,6 +70,15 @@ bool HoldsText(const QMimeData* data) {
                                           [](const QUrl& url) { return url.isLocalFile(); });
 }
 
+// Another program's text as the UTF-8 it sent. Asked for "text/plain", Qt's X11 transfer turns
+// the bytes into characters and QMimeData those into UTF-8 again: three copies of a big text at
+// once, one of them twice its size. Offered as "text/plain;charset=utf-8", as on Wayland and by
+// most X11 programs, the bytes come as they are.
+QByteArray Utf8Of(const QMimeData& data) {
+    const QString utf8Text = QStringLiteral("text/plain;charset=utf-8");
+    return data.data(data.hasFormat(utf8Text) ? utf8Text : kPlainText);
+}
+
 // A selection handed to the clipboard, a drag or the primary selection: the pieces of the
 // area's text, which cost nothing to keep, turned into characters only when another program
 // asks for them, in the form it asks for.
@@ -101,26 +111,43 @@ private:
         for (const TextDocument::Piece& piece : pieces_)
             codes += piece.length;
         memory::EnsureMemoryFor(memory::SaturatingMultiply(codes, 3));
-        if (type.id() == QMetaType::QByteArray) {
-            if (pieces_.size() == 1) return codepage::ToUtf8(pieces_.front().Codes());
-            QByteArray utf8;
-            for (const TextDocument::Piece& piece : pieces_)
-                utf8 += codepage::ToUtf8(piece.Codes());
-            return utf8;
-        }
+        if (type.id() == QMetaType::QByteArray) return Utf8();
         QString characters;
         for (const TextDocument::Piece& piece : pieces_)
             characters += codepage::FromCodes(piece.Codes());
         return characters;
     }
 
+    // The UTF-8 of all the pieces in one buffer, sized once: another program's copy takes no
+    // more memory here than its own bytes.
+    QByteArray Utf8() const {
+        std::vector<std::string_view> stretches;
+        stretches.reserve(pieces_.size());
+        for (const TextDocument::Piece& piece : pieces_)
+            stretches.push_back(piece.Codes());
+        return codepage::ToUtf8(stretches);
+    }
+
     std::vector<TextDocument::Piece> pieces_;
 };
+
+// The pieces that hold ASCII `bytes` as codes, in the bytes' own buffer, without a copy: their
+// line breaks are folded into CRs in place, and the pieces keep the buffer alive.
+std::vector<TextDocument::Piece> PiecesOfAscii(QByteArray bytes, bool withoutLineBreaks) {
+    auto owner = std::make_shared<QByteArray>(std::move(bytes));
+    // The only reference to the bytes, so this takes them as they are, without a copy.
+    char* const codes = owner->data();
+    const std::string_view all(codes, static_cast<std::size_t>(owner->size()));
+    const auto folded = static_cast<std::size_t>(converter::FoldLineBreaks(all, codes) - codes);
+    return {{CodesBuffer(std::move(owner), codes), 0, folded, withoutLineBreaks}};
+}
 
 }  // namespace
 
 MemoControl::MemoControl(TMemo& memo)
     : QObject(&memo), memo_(memo), caret_(memo.Document(), memo.RowsOfText()) {}
+
+MemoInput* MakeMemoInput(TMemo& memo) { return new MemoControl(memo); }
 
 TextDocument& MemoControl::Document() const { return memo_.Document(); }
 
@@ -345,7 +372,18 @@ void MemoControl::PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at
         mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
     // Another program's text comes over the X server at its pace, however big it is.
     const BusyPointer busy(!ours);
-    InsertMimeData(clipboard->mimeData(mode), at, !ours);
+    const QMimeData* data = clipboard->mimeData(mode);
+    if (!ours && HoldsText(data)) {
+        const auto selection = mode == QClipboard::Selection ? xselection::Selection::Primary
+                                                             : xselection::Selection::Clipboard;
+        std::optional<QByteArray> utf8 = xselection::ReadUtf8(
+            selection, [](std::size_t bytes) { memory::EnsureMemoryFor(bytes); });
+        if (utf8) {
+            return InsertUtf8(std::move(*utf8), at.value_or(Document().SelectionStart()),
+                              at.value_or(Document().SelectionEnd()));
+        }
+    }
+    InsertMimeData(data, at, !ours);
 }
 
 void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_t> at,
@@ -361,26 +399,38 @@ void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_
     // Another program's text comes over as bytes; ASCII ones are codes as they are, without
     // a string of characters made of them first.
     if (fromAnotherProgram) {
-        const QByteArray bytes = data->data(kPlainText);
+        QByteArray bytes = Utf8Of(*data);
         // Where Qt's transfer could not take the text (too big for it, or for the memory left)
         // it gives no bytes at all, not even an empty text: refused as a text too big is.
         if (bytes.isNull()) throw std::bad_alloc();
-        const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        // A paste too big for the memory the system can still give is refused at once, rather
-        // than ended by the kernel half way.
-        memory::EnsureMemoryForText(view.size(), codepage::LineBreaksIn(view));
-        std::optional<converter::Text> codes = codepage::AsciiToCodes(view);
-        if (codes) {
-            if (!codes->empty()) document.Replace(from, to, std::move(*codes));
-            return;
-        }
+        return InsertUtf8(std::move(bytes), from, to);
     }
-    const QString characters = data->text();
+    InsertCharacters(data->text(), from, to);
+}
+
+void MemoControl::InsertUtf8(QByteArray bytes, std::size_t from, std::size_t to) {
+    const std::string_view view(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    // A paste too big for the memory the system can still give is refused at once, rather than
+    // ended by the kernel half way.
+    const std::size_t lineBreaks = converter::CountLineBreaks(view);
+    memory::EnsureMemoryForText(view.size(), lineBreaks);
+    if (codepage::IsAscii(view)) {
+        if (!view.empty())
+            Document().ReplaceWith(from, to, PiecesOfAscii(std::move(bytes), lineBreaks == 0));
+        return;
+    }
+    // Characters beyond ASCII go through the code page: at most one character of two bytes for
+    // each byte.
+    memory::EnsureMemoryFor(memory::SaturatingMultiply(view.size(), 2));
+    InsertCharacters(QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())), from, to);
+}
+
+void MemoControl::InsertCharacters(const QString& characters, std::size_t from, std::size_t to) {
     if (characters.isEmpty()) return;
     memory::EnsureMemoryForText(
         static_cast<std::size_t>(characters.size()),
         static_cast<std::size_t>(characters.count(u'\n') + characters.count(u'\r')));
-    document.Replace(from, to, codepage::ToCodes(characters));
+    Document().Replace(from, to, codepage::ToCodes(characters));
 }
 
 // ---- The mouse ----
@@ -486,7 +536,7 @@ void MemoControl::SelectLineOnTripleClick(std::size_t at) {
 
 std::size_t MemoControl::LineEndWithBreak(std::size_t line) const {
     const TextDocument& document = Document();
-    return line + 1 < document.LineCount() ? document.LineStart(line + 1) : document.Size();
+    return line < document.LineBreakCount() ? document.LineStart(line + 1) : document.Size();
 }
 
 // From the word or line first selected, the selection grows by whole words or lines towards

@@ -1,65 +1,55 @@
 // What a text area does with its input: keys through a table of bindings, the mouse, the
 // clipboard and the X11 primary selection, dragging and dropping, input methods and the context
 // menu. Each turns into a change or a selection of the area's document, which the area's view
-// follows.
+// follows. The view hands them on through MemoInput, the one part of this it knows.
 
 #ifndef CONVERTER_MEMOCONTROL_H
 #define CONVERTER_MEMOCONTROL_H
 
 #include <QBasicTimer>
+#include <QByteArray>
 #include <QClipboard>
 #include <QObject>
 #include <QPoint>
 #include <QVariant>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include "Caret.h"
+#include "MemoInput.h"
 
-class QContextMenuEvent;
-class QDragEnterEvent;
-class QDragMoveEvent;
-class QDropEvent;
-class QInputMethodEvent;
-class QKeyEvent;
 class QMimeData;
-class QMouseEvent;
-class TMemo;
 class TextDocument;
 
-class MemoControl : public QObject {
+class MemoControl : public QObject, public MemoInput {
     Q_OBJECT
 
 public:
     explicit MemoControl(TMemo& memo);
 
-    // Whether the area acts on `key` itself, even where a shortcut of the window would take it.
-    bool TakesShortcut(const QKeyEvent* key) const;
-    void KeyPress(QKeyEvent* event);
-    void InputMethod(QInputMethodEvent* event);
-    // An answer for the input method, or none where the area has nothing of its own to say.
-    QVariant InputMethodQuery(Qt::InputMethodQuery query) const;
-    // False where the area leaves the press to the scroll area.
-    bool MousePress(QMouseEvent* event);
-    void MouseMove(QMouseEvent* event);
-    void MouseRelease(QMouseEvent* event);
-    void MouseDoubleClick(QMouseEvent* event);
-    void ContextMenu(QContextMenuEvent* event);
-    void DragEnter(QDragEnterEvent* event);
-    void DragMove(QDragMoveEvent* event);
-    void DragLeave();
-    void Drop(QDropEvent* event);
+    bool TakesShortcut(const QKeyEvent* key) const override;
+    void KeyPress(QKeyEvent* event) override;
+    void InputMethod(QInputMethodEvent* event) override;
+    QVariant InputMethodQuery(Qt::InputMethodQuery query) const override;
+    bool MousePress(QMouseEvent* event) override;
+    void MouseMove(QMouseEvent* event) override;
+    void MouseRelease(QMouseEvent* event) override;
+    void MouseDoubleClick(QMouseEvent* event) override;
+    void ContextMenu(QContextMenuEvent* event) override;
+    void DragEnter(QDragEnterEvent* event) override;
+    void DragMove(QDragMoveEvent* event) override;
+    void DragLeave() override;
+    void Drop(QDropEvent* event) override;
 
-    // Typing `characters`: they replace the selection, through the code page.
-    void InsertText(QStringView characters);
-    void Copy();
-    void Cut();
-    void Paste();
-    void DeleteSelection();
-    void SelectAll();
-    Caret& CaretKeys() { return caret_; }
-    // The document's codes changed, whatever changed them.
-    void TextChanged() noexcept;
+    void InsertText(QStringView characters) override;
+    void Copy() override;
+    void Cut() override;
+    void Paste() override;
+    void DeleteSelection() override;
+    void SelectAll() override;
+    Caret& CaretKeys() override { return caret_; }
+    void TextChanged() noexcept override;
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -78,6 +68,11 @@ private:
     // is none. Data `fromAnotherProgram` is read as the bytes it came in where it can.
     void InsertMimeData(const QMimeData* data, std::optional<std::size_t> at,
                         bool fromAnotherProgram);
+    // Puts another program's text, `bytes` of UTF-8, in place of the codes from `from` to `to`;
+    // its ASCII codes stay in the bytes' buffer.
+    void InsertUtf8(QByteArray bytes, std::size_t from, std::size_t to);
+    // Puts `characters` in place of the codes from `from` to `to`, through the code page.
+    void InsertCharacters(const QString& characters, std::size_t from, std::size_t to);
     void PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at);
     // The selection as the clipboard, a drag and the primary selection take it.
     QMimeData* SelectionData() const;

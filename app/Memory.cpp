@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LineIndex.h"
+
 namespace memory {
 
 namespace {
@@ -241,7 +243,7 @@ void EnsureMemoryFor(std::size_t bytes) {
 }
 
 void EnsureMemoryForText(std::size_t codes, std::size_t lineBreaks) {
-    EnsureMemoryFor(SaturatingAdd(codes, SaturatingMultiply(lineBreaks, kLineIndexBytes)));
+    EnsureMemoryFor(SaturatingAdd(codes, SaturatingMultiply(lineBreaks, LineIndex::kBytesPerLine)));
 }
 
 std::size_t SaturatingAdd(std::size_t a, std::size_t b) {

@@ -12,15 +12,10 @@
 #define CONVERTER_MEMORY_H
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 
 namespace memory {
-
-// What a text area takes for each line of its text beyond the codes: where the line starts, in
-// 32 bits below 4 GiB of text, the old table and the grown one side by side while it grows.
-inline constexpr std::size_t kLineIndexBytes = 2 * sizeof(std::uint32_t);
 
 // What the window keeps free at every check, so that Qt can still paint it, start the threads it
 // paints with and show the error box.
@@ -57,7 +52,7 @@ bool Fits(std::size_t bytes);
 void EnsureMemoryFor(std::size_t bytes);
 
 // The same for a text of `codes` codes and `lineBreaks` line breaks as a text area keeps it: the
-// codes and a line start for each line.
+// codes, and what its line index (LineIndex::kBytesPerLine) takes for each line.
 void EnsureMemoryForText(std::size_t codes, std::size_t lineBreaks);
 
 // a + b, and a * b, or the largest size where that does not fit: the sizes of texts that cannot

@@ -236,7 +236,7 @@ std::optional<std::size_t> Rows::NextRow(std::size_t start) const {
     const std::size_t line = text_.LineOf(start);
     const std::size_t end = RowEnd(start);
     if (end < text_.LineEnd(line)) return end;
-    if (line + 1 < text_.LineCount()) return text_.LineStart(line + 1);
+    if (line < text_.LineBreakCount()) return text_.LineStart(line + 1);
     return std::nullopt;
 }
 

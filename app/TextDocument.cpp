@@ -1,12 +1,7 @@
 #include "TextDocument.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -16,57 +11,14 @@ constexpr char kLineBreak = converter::CR;
 // buffer of its own as it is.
 constexpr std::size_t kTypedBuffer = std::size_t{64} << 10;
 
-bool IsCrOrLf(char code) { return code == '\r' || code == '\n'; }
-
-// The first CR or LF in [next, end), or `end`. A pasted or converted text runs to hundreds of
-// megabytes and often holds no line break at all, so this looks at sixteen codes a step.
-const char* FindCrOrLf(const char* next, const char* const end) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - next >= 16; next += 16) {
-        const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
-        const int hits =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(codes, cr), _mm_cmpeq_epi8(codes, lf)));
-        if (hits != 0) return next + __builtin_ctz(static_cast<unsigned>(hits));
-    }
-#endif
-    return std::find_if(next, end, IsCrOrLf);
-}
-
-// Folds each CR LF, lone CR and lone LF of `codes` into one CR, in place; gives how many line
-// breaks there are.
-std::size_t FoldLineBreaks(converter::Text& codes) {
-    std::size_t lineBreaks = 0;
-    char* const begin = codes.data();
-    const char* const end = begin + codes.size();
-    const char* read = begin;
-    char* written = begin;
-    for (;;) {
-        const char* const lineBreak = FindCrOrLf(read, end);
-        if (written != read)
-            std::memmove(written, read, static_cast<std::size_t>(lineBreak - read));
-        written += lineBreak - read;
-        if (lineBreak == end) break;
-        const bool crLf = lineBreak[0] == '\r' && lineBreak + 1 != end && lineBreak[1] == '\n';
-        read = lineBreak + (crLf ? 2 : 1);
-        *written++ = kLineBreak;
-        ++lineBreaks;
-    }
-    codes.resize(static_cast<std::size_t>(written - begin));
-    return lineBreaks;
-}
-
-// Calls `found` with the offset of each CR in `codes`.
+// Calls `found` with the offset of each line break in `codes`: a document holds each as one CR
+// and no LF (they are folded on the way in), so each is one code. Counting the room for an
+// insertion and making its lines both go through here, so that they always agree.
 template <typename Found>
 void ForEachLineBreak(std::string_view codes, Found found) {
-    const char* const begin = codes.data();
-    const char* const end = begin + codes.size();
-    for (const char* at = begin;; ++at) {
-        at = static_cast<const char*>(
-            std::memchr(at, kLineBreak, static_cast<std::size_t>(end - at)));
-        if (!at) return;
-        found(static_cast<std::size_t>(at - begin));
+    for (std::size_t at = converter::FindLineBreak(codes); at < codes.size();
+         at = converter::FindLineBreak(codes, at + 1)) {
+        found(at);
     }
 }
 
@@ -144,7 +96,7 @@ std::size_t TextDocument::LineOf(std::size_t offset) const {
     if (offset >= knownLineFrom_ && offset < knownLineTo_) return knownLine_;
     knownLine_ = lines_.LineOf(offset);
     knownLineFrom_ = lines_.Start(knownLine_);
-    knownLineTo_ = knownLine_ + 1 < lines_.Count() ? lines_.Start(knownLine_ + 1) : size_ + 1;
+    knownLineTo_ = knownLine_ < LineBreakCount() ? lines_.Start(knownLine_ + 1) : size_ + 1;
     return knownLine_;
 }
 
@@ -245,7 +197,7 @@ void TextDocument::Prepare(const std::vector<Piece>& pieces) {
 TextDocument::Change TextDocument::Put(std::size_t from, std::size_t to,
                                        const std::vector<Piece>& pieces,
                                        const std::vector<Piece>& removed) noexcept {
-    const std::size_t linesBefore = LineCount();
+    const std::size_t lineBreaksBefore = LineBreakCount();
     const std::size_t inserted = LengthOf(pieces);
     SwapPieces(from, to, pieces);
     MoveLines(from, to, pieces);
@@ -253,7 +205,8 @@ TextDocument::Change TextDocument::Put(std::size_t from, std::size_t to,
     knownLineFrom_ = 1;
     knownLineTo_ = 0;
     return {from, to - from, inserted,
-            static_cast<std::ptrdiff_t>(LineCount()) - static_cast<std::ptrdiff_t>(linesBefore),
+            static_cast<std::ptrdiff_t>(LineBreakCount()) -
+                static_cast<std::ptrdiff_t>(lineBreaksBefore),
             &removed};
 }
 
@@ -382,7 +335,13 @@ void TextDocument::Clear() {
 
 void TextDocument::Append(converter::Text codes, bool holdsNoLineBreak) {
     // The codes are looked through for line breaks once, here, or not at all.
-    if (!holdsNoLineBreak) holdsNoLineBreak = FoldLineBreaks(codes) == 0;
+    if (!holdsNoLineBreak) {
+        const std::size_t first = converter::FindLineBreak(codes);
+        holdsNoLineBreak = first == codes.size();
+        const char* const end =
+            converter::FoldLineBreaks(std::string_view(codes).substr(first), codes.data() + first);
+        codes.resize(static_cast<std::size_t>(end - codes.data()));
+    }
     codes.push_back(kLineBreak);
     const std::size_t length = codes.size();
     std::vector<Piece> inserted;

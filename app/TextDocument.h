@@ -71,11 +71,13 @@ public:
     // text once after edits have cut it into pieces.
     std::string_view Contiguous();
 
-    std::size_t LineCount() const { return lines_.Count(); }
+    // How many CRs the text holds: its lines are 0 to LineBreakCount(), the last one empty when
+    // the text ends in a line break (and left out of an area's line list, TMemoLines::Count).
+    std::size_t LineBreakCount() const { return lines_.Count() - 1; }
     std::size_t LineStart(std::size_t line) const { return lines_.Start(line); }
     // Where line `line` ends: at its CR, or at the end of the text.
     std::size_t LineEnd(std::size_t line) const {
-        return line + 1 < LineCount() ? LineStart(line + 1) - 1 : size_;
+        return line < LineBreakCount() ? LineStart(line + 1) - 1 : size_;
     }
     // The line that `offset` (0 to Size()) stands in; the offset of a CR is in the line it ends.
     std::size_t LineOf(std::size_t offset) const;

@@ -39,6 +39,7 @@
 //                             the copied codes; target 1.5
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -58,11 +59,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Application.h"
+#include "Buttons.h"
 #include "CodePage.h"
 #include "Inputs.h"
 #include "Main.h"
@@ -91,26 +95,31 @@ constexpr std::size_t kManyLines = 10'000'000;
 constexpr std::size_t kShortLineWidth = 3;
 constexpr int kManyLinesRuns = 5;
 
-struct Press {
-    const char* caption;
-    const char* button;
-    converter::Conversion convert;
-    converter::Conversion writeInput;  // the notation a reading button reads
-};
+// The conversion buttons in the order of the tables: each writer, then the one that reads its
+// notation back.
+const std::vector<ButtonRole> kPresses = [] {
+    std::vector<ButtonRole> presses;
+    for (const ButtonRole& writer : kButtons) {
+        if (!writer.convert || writer.ReadsBack()) continue;
+        presses.push_back(writer);
+        for (const ButtonRole& reader : kButtons) {
+            if (reader.notation == writer.convert) presses.push_back(reader);
+        }
+    }
+    return presses;
+}();
 
-const Press kPresses[] = {
-    {"ASCII >> BINARY", "Button1", converter::TextToBinary, nullptr},
-    {"BINARY >> ASCII", "Button2", converter::BinaryToText, converter::TextToBinary},
-    {"ASCII >> HEX", "Button4", converter::TextToHex, nullptr},
-    {"HEX >> ASCII", "Button3", converter::HexToText, converter::TextToHex},
-    {"ASCII >> NONSENS", "Button5", converter::TextToNonsens, nullptr},
-    {"NONSENS >> ASCII", "Button6", converter::NonsensToText, converter::TextToNonsens},
-};
+// A press's caption as printf takes it.
+std::string CaptionOf(const ButtonRole& press) { return std::string(press.caption); }
+
+QPushButton* ButtonOf(TForm1& window, const ButtonRole& press) {
+    return window.findChild<QPushButton*>(QLatin1StringView(press.name));
+}
 
 // One line of `size` codes: printable text, or that text's notation cut to `size` codes.
-Text InputCodes(const Press& press, std::size_t size) {
+Text InputCodes(const ButtonRole& press, std::size_t size) {
     Text text = bench::PrintableText(size);
-    if (press.writeInput) text = press.writeInput({text})->substr(0, size);
+    if (press.notation) text = press.notation({text})->substr(0, size);
     return text;
 }
 
@@ -127,13 +136,13 @@ Text InLines(std::string_view codes, std::size_t width) {
 
 // The input of the 10M-lines table: `lines` lines of a few printable codes for a writing button;
 // for a reading one, the notation of `lines` printable codes, one item a line.
-Text ManyLinesInput(const Press& press, std::size_t lines) {
-    if (!press.writeInput) {
+Text ManyLinesInput(const ButtonRole& press, std::size_t lines) {
+    if (!press.notation) {
         return InLines(bench::PrintableText(lines * kShortLineWidth), kShortLineWidth);
     }
     const Text codes = bench::PrintableText(lines);
-    Text notation = *press.writeInput({codes});
-    if (press.writeInput == converter::TextToNonsens) return InLines(notation, 3);
+    Text notation = *press.notation({codes});
+    if (press.notation == converter::TextToNonsens) return InLines(notation, 3);
     std::replace(notation.begin(), notation.end(), ' ', converter::CR);
     return notation;
 }
@@ -294,7 +303,7 @@ struct PressAndEngine {
 
 // The median of `runs` presses of `press`'s button, from the click to the output area painted,
 // and of as many runs of its conversion on `lines`, each into fresh memory.
-PressAndEngine PressAgainstEngine(TForm1& window, TMemo& output, const Press& press,
+PressAndEngine PressAgainstEngine(TForm1& window, TMemo& output, const ButtonRole& press,
                                   const LineList& lines, int runs) {
     const double engineMs = MedianMs(runs, [&] {
         GiveBackFreedMemory();
@@ -303,7 +312,7 @@ PressAndEngine PressAgainstEngine(TForm1& window, TMemo& output, const Press& pr
         const ConversionResult result = press.convert(lines);
         return MsSince(timer);
     });
-    auto* button = window.findChild<QPushButton*>(press.button);
+    auto* button = ButtonOf(window, press);
     const double pressMs = MedianMs(runs, [&] {
         output.Clear();
         QApplication::processEvents();
@@ -317,14 +326,14 @@ void PrintPresses(TForm1& window, TMemo& input, TMemo& output) {
     std::printf("%-18s %9s %10s %10s %13s %14s\n", "press", "input", "press ms", "engine ms",
                 "press/engine", "press/allowed");
     for (std::size_t size : {kLarge, kSmall}) {
-        for (const Press& press : kPresses) {
+        for (const ButtonRole& press : kPresses) {
             const Text codes = InputCodes(press, size);
             Fill(input, codes);
             const auto [pressMs, engineMs] =
                 PressAgainstEngine(window, output, press, LineList{codes}, kRuns);
             const double allowedMs = size == kLarge ? 2 * engineMs : 2 * engineMs + kFrameMs;
-            std::printf("%-18s %6zu MiB %10.2f %10.2f %13.2f %14.2f\n", press.caption, size >> 20,
-                        pressMs, engineMs, pressMs / engineMs, pressMs / allowedMs);
+            std::printf("%-18s %6zu MiB %10.2f %10.2f %13.2f %14.2f\n", CaptionOf(press).c_str(),
+                        size >> 20, pressMs, engineMs, pressMs / engineMs, pressMs / allowedMs);
         }
     }
     std::printf("allowed: 2 x engine at 16 MiB, 2 x engine + one frame (16.7 ms) at 1 MiB\n");
@@ -349,55 +358,263 @@ double LongestBlockMs(Act act) {
     return std::max(longest, MsSince(sinceTick) - 5);
 }
 
-// Each button on 16 MiB and 256 MiB after two codes typed at each end of the text, which cut the
-// area's text into pieces, against the engine on the same codes as one view; and the longest the
-// event loop was blocked over those presses.
+// ---- Presses and transfers from 16 MiB to 1 GiB and on 10 million lines ----
+
+// A text of one line of `width` codes, or of `lines` lines of `width` codes each.
+struct Shape {
+    const char* name;
+    std::size_t lines;
+    std::size_t width;
+    std::size_t Codes() const { return lines * width + (lines - 1); }
+};
+
+constexpr std::size_t kHuge = std::size_t{1} << 30;
+const Shape kShapes[] = {
+    {"16 MiB line", 1, kLarge},
+    {"256 MiB line", 1, std::size_t{256} << 20},
+    {"1 GiB line", 1, kHuge},
+    {"10M lines of 2", kManyLines, 2},
+    {"10M lines of 76", kManyLines, 76},
+};
+// What Qt, the X server's replies and the window take besides the texts themselves.
+constexpr std::size_t kMemoryMargin = std::size_t{1} << 30;
+
+// The memory Linux reports as available, in bytes.
+std::size_t AvailableMemory() {
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
+        if (line.startsWith("MemAvailable:")) {
+            return line.mid(13).trimmed().split(' ').first().toULongLong() << 10;
+        }
+    }
+    return 0;
+}
+
+// Whether `bytes` fit into the memory available now; where they do not, a note says so.
+bool FitsOrSays(std::size_t bytes, const char* what, const char* shape) {
+    const std::size_t available = AvailableMemory();
+    if (bytes + kMemoryMargin <= available) return true;
+    std::printf("%-18s %-16s skipped: needs %zu MiB, %zu MiB available\n", what, shape,
+                (bytes + kMemoryMargin) >> 20, available >> 20);
+    return false;
+}
+
+// `shape` filled with `block` over and over, a line break (`lineBreak`) between lines: a text
+// of any size made at the speed of copying, the same wherever it is asked for.
+Text Tiled(const Text& block, const Shape& shape, char lineBreak) {
+    Text text(shape.Codes(), '\0');
+    std::size_t from = 0;
+    char* out = text.data();
+    for (std::size_t line = 0; line < shape.lines; ++line) {
+        if (line > 0) *out++ = lineBreak;
+        for (std::size_t left = shape.width; left > 0;) {
+            const std::size_t taken = std::min(left, block.size() - from);
+            out = std::copy_n(block.data() + from, taken, out);
+            from = (from + taken) % block.size();
+            left -= taken;
+        }
+    }
+    return text;
+}
+
+// From now on VmHWM counts from the resident size of this moment.
+void ResetPeakMemory() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1) {
+        std::fprintf(stderr, "could not reset the peak memory\n");
+    }
+}
+
+bool WriteFile(const QString& path, const std::vector<std::string_view>& stretches) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    for (const std::string_view stretch : stretches) {
+        if (file.write(stretch.data(), static_cast<qint64>(stretch.size())) !=
+            static_cast<qint64>(stretch.size())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The time `program` takes from its start to its end, its standard output going to `output`,
+// while this process's event loop runs, so that it can answer the program's requests.
+double RunServingMs(const QString& program, const QStringList& arguments, const QString& output) {
+    QProcess process;
+    process.setStandardOutputFile(output);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    loop.exec();
+    return MsSince(timer);
+}
+
+const QStringList kXclipRead = {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                QStringLiteral("-o")};
+
+// Another program owning the clipboard for as long as the object lives: xclip serving a file's
+// bytes, in the foreground (-quiet) so that it stays this process's child until it is ended.
+class XclipOwner {
+public:
+    explicit XclipOwner(const QString& file) {
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start(QStringLiteral("xclip"),
+                       {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                        QStringLiteral("clipboard"), QStringLiteral("-i"), file});
+        if (!process_.waitForStarted()) return;
+        // xclip reads all of its file before it takes the clipboard.
+        for (int wait = 0; wait < 2000 && !Owns(); ++wait)
+            RunEventLoop(10);
+    }
+    ~XclipOwner() {
+        process_.terminate();
+        process_.waitForFinished();
+    }
+    XclipOwner(const XclipOwner&) = delete;
+    XclipOwner& operator=(const XclipOwner&) = delete;
+
+    static bool Owns() {
+        QClipboard* clipboard = QApplication::clipboard();
+        return !clipboard->ownsClipboard() && clipboard->mimeData() &&
+               clipboard->mimeData()->hasText();
+    }
+
+private:
+    QProcess process_;
+};
+
+// The engine's own time for `press` on the text of `file`, handed over as one view, in a fresh
+// process: its first run, in memory nothing there has used yet.
+double FreshEngineMs(const ButtonRole& press, const QString& file) {
+    QProcess process;
+    process.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--engine-once"),
+         QString::fromLatin1(press.caption.data(), qsizetype(press.caption.size())), file});
+    process.waitForFinished(-1);
+    bool read = false;
+    const double ms = process.readAllStandardOutput().trimmed().toDouble(&read);
+    if (!read) std::fprintf(stderr, "the fresh engine gave no time\n");
+    return ms;
+}
+
+// The mode of that fresh process: maps the file as a whole, then times one conversion of it.
+int RunEngineOnce(const char* caption, const char* path) {
+    for (const ButtonRole& press : kPresses) {
+        if (press.caption != caption) continue;
+        QFile file(QString::fromLocal8Bit(path));
+        if (!file.open(QIODevice::ReadOnly)) return 1;
+        const auto size = static_cast<std::size_t>(file.size());
+        const void* mapped = size == 0 ? nullptr
+                                       : mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                                              file.handle(), 0);
+        if (mapped == MAP_FAILED) return 1;
+        QElapsedTimer timer;
+        timer.start();
+        const ConversionResult result =
+            press.convert({std::string_view(static_cast<const char*>(mapped), size)});
+        std::printf("%.3f\n", MsSince(timer));
+        return 0;
+    }
+    return 2;
+}
+
+// Each button on each shape after two codes typed at each end of the text, which cut the area's
+// text into pieces: the first press against the engine's first run in a fresh process on the
+// same codes, later presses against the engine here on the same stretches the window hands it;
+// and the longest the event loop was blocked over those presses.
 void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output) {
-    std::printf("\n%-18s %9s %10s %10s %13s %10s\n", "press, typed ends", "input", "press ms",
-                "engine ms", "press/engine", "blocked ms");
-    for (std::size_t size : {kLarge, std::size_t{256} << 20}) {
-        for (const Press& press : kPresses) {
-            const Text codes = InputCodes(press, size);
-            const Text typed = codes.substr(0, 2);
-            Fill(input, codes);
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("input"));
+    std::printf("\n%-18s %-16s %9s %9s %7s %9s %9s %7s %9s\n", "press, typed ends", "text",
+                "first ms", "fresh ms", "ratio", "later ms", "engine ms", "ratio", "blocked");
+    for (const Shape& shape : kShapes) {
+        for (const ButtonRole& press : kPresses) {
+            const Text block = InputCodes(press, kLarge);
+            const std::size_t codes = shape.Codes() + 4;
+            const double resultPerCode =
+                static_cast<double>(converter::ResultSize(press.convert, LineList{block})) /
+                static_cast<double>(block.size());
+            const auto result =
+                static_cast<std::size_t>(resultPerCode * static_cast<double>(codes));
+            if (!FitsOrSays(2 * codes + result, CaptionOf(press).c_str(), shape.name)) continue;
+            Fill(input, Tiled(block, shape, converter::CR));
+            const Text typed = block.substr(0, 2);
             SendKey(input, Qt::Key_Home, Qt::ControlModifier);
             for (char code : typed)
                 SendKey(input, code, Qt::NoModifier, QString(QChar::fromLatin1(code)));
             SendKey(input, Qt::Key_End, Qt::ControlModifier);
             for (char code : typed)
                 SendKey(input, code, Qt::NoModifier, QString(QChar::fromLatin1(code)));
-            const Text joined = typed + codes + typed;
-            const double engineMs = MedianMs(3, [&] {
+            const converter::Stretches stretches = input.Lines().Text();
+            if (!WriteFile(file, stretches.views)) std::fprintf(stderr, "could not write\n");
+
+            auto* button = ButtonOf(window, press);
+            const auto pressMs = [&] {
+                output.Clear();
+                QApplication::processEvents();
+                GiveBackFreedMemory();
+                return TimeUntilPainted(output, [&] { button->click(); });
+            };
+            double firstMs = 0;
+            double blockedMs = LongestBlockMs([&] { firstMs = pressMs(); });
+            output.Clear();
+            GiveBackFreedMemory();
+            const double freshMs = FreshEngineMs(press, file);
+            const int runs = codes > kLarge * 4 ? 2 : 3;
+            double laterMs = 0;
+            blockedMs =
+                std::max(blockedMs, LongestBlockMs([&] { laterMs = MedianMs(runs, pressMs); }));
+            output.Clear();
+            const double engineMs = MedianMs(runs, [&] {
                 GiveBackFreedMemory();
                 QElapsedTimer timer;
                 timer.start();
-                const ConversionResult result = press.convert(LineList{joined});
+                const ConversionResult converted = converter::Convert(press.convert, stretches);
                 return MsSince(timer);
             });
-            auto* button = window.findChild<QPushButton*>(press.button);
-            double pressMs = 0;
-            const double blockedMs = LongestBlockMs([&] {
-                pressMs = MedianMs(3, [&] {
-                    output.Clear();
-                    GiveBackFreedMemory();
-                    return TimeUntilPainted(output, [&] { button->click(); });
-                });
-            });
-            std::printf("%-18s %6zu MiB %10.2f %10.2f %13.2f %10.1f\n", press.caption, size >> 20,
-                        pressMs, engineMs, pressMs / engineMs, blockedMs);
-            output.Clear();
+            std::printf("%-18s %-16s %9.1f %9.1f %7.2f %9.1f %9.1f %7.2f %9.1f\n",
+                        CaptionOf(press).c_str(), shape.name, firstMs, freshMs, firstMs / freshMs,
+                        laterMs, engineMs, laterMs / engineMs, blockedMs);
+            input.Clear();
+            QFile::remove(file);
+            GiveBackFreedMemory();
         }
     }
     std::printf(
-        "engine: the same codes as one view; blocked: the longest the event loop waited "
-        "over the presses\n");
-    input.Clear();
+        "first: the first press on the text, against the engine's first run in a fresh process "
+        "on the same codes as one view\nlater: the median of later presses, against the engine "
+        "here on the same stretches; blocked: the longest the event loop waited, ms\n");
+}
+
+// The longest the event loop waits after a key typed at the top of a long line, over a second
+// of settling its rows after it; target one frame.
+void PrintSettlingAfterKey(TMemo& input) {
+    std::printf("\n%-40s %10s %12s\n", "key at the top of a line, then idle", "blocked ms",
+                "ms/frame");
+    for (const Shape& shape : {kShapes[0], kShapes[1], kShapes[2]}) {
+        if (!FitsOrSays(2 * shape.Codes(), "key at the top", shape.name)) continue;
+        Fill(input, Tiled(bench::PrintableText(kLarge), shape, converter::CR));
+        input.Select(0, 0);
+        RunEventLoop(300);
+        const double blockedMs = LongestBlockMs([&] {
+            SendKey(input, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            RunEventLoop(1000);
+        });
+        std::printf("%-40s %10.1f %12.2f\n", shape.name, blockedMs, blockedMs / kFrameMs);
+        input.Clear();
+    }
 }
 
 void PrintPressesOnManyLines(TForm1& window, TMemo& input, TMemo& output) {
     std::printf("\n%-18s %9s %10s %10s %13s %8s\n", "press, 10M lines", "input MB", "press ms",
                 "engine ms", "press/engine", "target");
-    for (const Press& press : kPresses) {
+    for (const ButtonRole& press : kPresses) {
         const Text text = ManyLinesInput(press, kManyLines);
         Fill(input, text);
         if (input.Lines().Count() + 1 < kManyLines) {
@@ -405,7 +622,7 @@ void PrintPressesOnManyLines(TForm1& window, TMemo& input, TMemo& output) {
         }
         const auto [pressMs, engineMs] =
             PressAgainstEngine(window, output, press, LineList{text}, kManyLinesRuns);
-        std::printf("%-18s %9.1f %10.2f %10.2f %13.2f %8s\n", press.caption,
+        std::printf("%-18s %9.1f %10.2f %10.2f %13.2f %8s\n", CaptionOf(press).c_str(),
                     static_cast<double>(text.size()) / 1e6, pressMs, engineMs, pressMs / engineMs,
                     "<= 2");
     }
@@ -548,61 +765,81 @@ void PrintPaste(TMemo& input) {
                 pasteMs / transferMs, "<= 2");
 }
 
-// The time `program` takes from its start to its end, its standard output going to `output`.
-double RunMs(const QString& program, const QStringList& arguments, const QString& output) {
-    QProcess process;
-    process.setStandardOutputFile(output);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    return MsSince(timer);
-}
-
-// A 16 MiB paste from another program: xclip owns the clipboard, serving a file's text, and the
-// input area pastes it with Ctrl+V, against xclip itself reading that clipboard into a file.
-void PrintPasteFromAnotherProgram(TMemo& input) {
+// Transfers with another program (xclip) at each shape of printable text with a line feed
+// between lines: a Ctrl+V of what xclip owns, until painted, against "xclip -o" of the same bytes
+// into a file; then the same bytes in the input area copied with Ctrl+C and read by "xclip -o",
+// against "xclip -o" of them from xclip. Beside each, the memory the window took over its idle
+// size (VmHWM after, less VmRSS before), against the bytes, and the longest the event loop was
+// blocked.
+void PrintTransfers(TMemo& input) {
     const QTemporaryDir folder;
     const QString textFile = folder.filePath(QStringLiteral("text"));
     const QString readFile = folder.filePath(QStringLiteral("read"));
-    {
-        QFile file(textFile);
-        const Text codes = bench::PrintableText(kLarge);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(codes.data(), static_cast<qint64>(codes.size())) !=
-                static_cast<qint64>(codes.size())) {
-            std::fprintf(stderr, "could not write %s\n", qPrintable(textFile));
-            return;
-        }
-    }
-    // In the foreground (-quiet), xclip stays this process's child until it is ended.
-    QProcess owner;
-    owner.setStandardOutputFile(QProcess::nullDevice());
-    owner.setStandardErrorFile(QProcess::nullDevice());
-    owner.start(QStringLiteral("xclip"),
-                {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                 QStringLiteral("clipboard"), QStringLiteral("-i"), textFile});
-    if (!owner.waitForStarted()) {
-        std::fprintf(stderr, "xclip did not start: no paste from another program\n");
-        return;
-    }
     const QString xclip = QStringLiteral("xclip");
-    const QStringList read = {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                              QStringLiteral("-o")};
-    // Until xclip has read its file and owns the clipboard.
-    for (int wait = 0; wait < 100 && QFileInfo(readFile).size() != static_cast<qint64>(kLarge);
-         ++wait) {
-        RunEventLoop(50);
-        RunMs(xclip, read, readFile);
+    const auto median = [](std::size_t bytes, auto act) {
+        return MedianMs(bytes > kLarge * 4 ? 1 : 3, act);
+    };
+    std::printf("\n%-18s %-16s %9s %9s %7s %9s %9s\n", "transfer", "text", "window ms", "xclip ms",
+                "ratio", "peak/size", "blocked");
+    for (const Shape& shape : kShapes) {
+        const std::size_t bytes = shape.Codes();
+        if (!FitsOrSays(4 * bytes, "paste and copy", shape.name)) continue;
+        {
+            const Text text = Tiled(bench::PrintableText(kLarge), shape, '\n');
+            if (!WriteFile(textFile, {text})) std::fprintf(stderr, "could not write\n");
+        }
+        double xclipMs = 0;
+        double pasteMs = 0;
+        double blockedMs = 0;
+        long idleKib = 0;
+        long peakKib = 0;
+        {
+            const XclipOwner owner(textFile);
+            if (!XclipOwner::Owns()) std::fprintf(stderr, "xclip does not own the clipboard\n");
+            xclipMs = median(bytes, [&] { return RunServingMs(xclip, kXclipRead, readFile); });
+            input.Clear();
+            QApplication::processEvents();
+            GiveBackFreedMemory();
+            ResetPeakMemory();
+            idleKib = StatusKib("VmRSS:");
+            blockedMs = LongestBlockMs([&] {
+                pasteMs = TimeUntilPainted(input,
+                                           [&] { SendKey(input, Qt::Key_V, Qt::ControlModifier); });
+            });
+            peakKib = StatusKib("VmHWM:");
+        }
+        if (input.Size() != bytes) std::fprintf(stderr, "the paste gave %zu codes\n", input.Size());
+        const auto print = [&](const char* what, double windowMs, double anchorMs) {
+            std::printf("%-18s %-16s %9.1f %9.1f %7.2f %9.2f %9.1f\n", what, shape.name, windowMs,
+                        anchorMs, windowMs / anchorMs,
+                        static_cast<double>(peakKib - idleKib) * 1024 / static_cast<double>(bytes),
+                        blockedMs);
+        };
+        print("paste from xclip", pasteMs, xclipMs);
+
+        SendKey(input, Qt::Key_A, Qt::ControlModifier);
+        SendKey(input, Qt::Key_C, Qt::ControlModifier);
+        RunEventLoop(20);
+        GiveBackFreedMemory();
+        ResetPeakMemory();
+        idleKib = StatusKib("VmRSS:");
+        double copyMs = 0;
+        blockedMs = LongestBlockMs([&] {
+            copyMs = median(bytes, [&] { return RunServingMs(xclip, kXclipRead, readFile); });
+        });
+        peakKib = StatusKib("VmHWM:");
+        if (QFileInfo(readFile).size() != static_cast<qint64>(bytes)) {
+            std::fprintf(stderr, "xclip read %lld bytes of the copy\n", QFileInfo(readFile).size());
+        }
+        print("copy to xclip -o", copyMs, xclipMs);
+        input.Clear();
+        QFile::remove(readFile);
+        QFile::remove(textFile);
+        GiveBackFreedMemory();
     }
-    const double readMs = MedianMs(kRuns, [&] { return RunMs(xclip, read, readFile); });
-    const double pasteMs = MedianCtrlVMs(input);
-    owner.terminate();
-    owner.waitForFinished();
-    std::printf("\n%-24s %10s %18s %8s %12s\n", "paste from xclip", "paste ms", "xclip -o ms",
-                "ratio", "target");
-    std::printf("%-24s %10.2f %18.2f %8.2f %12s\n", "16 MiB, Ctrl+V", pasteMs, readMs,
-                pasteMs / readMs, "<= 2");
+    std::printf(
+        "xclip ms: \"xclip -o\" of the same bytes from xclip, into a file; peak/size: the window's "
+        "memory over idle, against the bytes; blocked: the longest the event loop waited, ms\n");
 }
 
 // CPU time over a few seconds of the event loop, with the caret blinking in a full input area
@@ -640,11 +877,11 @@ void PrintPeakTable(const char* title, const char* what, long idleKib, long peak
 // result, the output area's buffer and indexes, and the painting) is set against the bytes the
 // two areas hold after it.
 void PrintPeak(TForm1& window, TMemo& input, TMemo& output) {
-    const Press& press = kPresses[0];
+    const ButtonRole& press = kPresses[0];
     Fill(input, InputCodes(press, kLarge));
     RunEventLoop(200);
     const long idleKib = StatusKib("VmRSS:");
-    TimeUntilPainted(output, [&] { window.findChild<QPushButton*>(press.button)->click(); });
+    TimeUntilPainted(output, [&] { ButtonOf(window, press)->click(); });
     const long peakKib = StatusKib("VmHWM:");
     PrintPeakTable("peak memory", "16 MiB ASCII >> BINARY press", idleKib, peakKib, "in+out KiB",
                    static_cast<double>(input.Size() + output.Size()), "<= 1.5");
@@ -700,6 +937,8 @@ void PrintPeakOfCopy(TMemo& output) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 4 && std::strcmp(argv[1], "--engine-once") == 0)
+        return RunEngineOnce(argv[2], argv[3]);
     MapLargeTextsOnTheirOwn();
     TApplication application(argc, argv);
     TForm1 window;
@@ -709,6 +948,12 @@ int main(int argc, char* argv[]) {
     Activate(window, *input);
 
     const QByteArray mode = argc == 2 ? QByteArray(argv[1]) : QByteArray();
+    if (mode == "--big") {
+        PrintPressesAfterTyping(window, *input, *output);
+        PrintTransfers(*input);
+        PrintSettlingAfterKey(*input);
+        return 0;
+    }
     if (mode == "--peak") {
         PrintPeak(window, *input, *output);
         return 0;
@@ -723,11 +968,9 @@ int main(int argc, char* argv[]) {
     }
     PrintPresses(window, *input, *output);
     PrintPressesOnManyLines(window, *input, *output);
-    PrintPressesAfterTyping(window, *input, *output);
     PrintFrames(*input, *output);
     PrintKeys(*input);
     PrintPaste(*input);
-    PrintPasteFromAnotherProgram(*input);
     PrintIdle(window, *input, *output);
     return 0;
 }

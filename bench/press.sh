@@ -5,6 +5,8 @@
 set -euo pipefail
 bench=$1
 "$bench"
+echo
+"$bench" --big
 for peak in --peak --peak-paste --peak-copy; do
     echo
     "$bench" "$peak"

@@ -11,9 +11,9 @@
 
 namespace converter::internal {
 
-// The vector kernels of the six conversions. Each takes over where the scalar code hands it a
-// stretch of codes and gives back how far it got; the scalar code does the rest, so a kernel may
-// stop wherever it likes.
+// The vector kernels of the six conversions and of the finder of line breaks. Each takes over where
+// the scalar code hands it a stretch of codes and gives back how far it got; the scalar code does
+// the rest, so a kernel may stop wherever it likes.
 struct VectorKernels {
     // Writers: the items of the `count` codes at `codes`, written at `out` item after item, each
     // with its separator after it ("01000001 ", "0x41 ", "!)!"), a block of 32 codes at a time.
@@ -37,6 +37,14 @@ struct VectorKernels {
     const char* (*readBinaryBlocks)(const char* next, const char* end, BinaryCutter& groups);
     const char* (*readHexBlocks)(const char* next, const char* end, HexCutter& pairs);
     const char* (*readSymbolBlocks)(const char* next, const char* end, SymbolCutter& groups);
+
+    // The first CR or LF in [next, end), or, where there is none, the place less than 32 codes
+    // before `end` where it stopped looking.
+    const char* (*findLineBreak)(const char* next, const char* end);
+    // Adds to `lineBreaks` the line breaks that start in whole blocks of 32 codes from `text`,
+    // the start of a text: one at each CR and at each LF that no CR stands just before. Gives
+    // the place less than 32 codes before `end` where it stopped.
+    const char* (*countLineBreaks)(const char* text, const char* end, std::size_t& lineBreaks);
 };
 
 // The vector kernels a conversion runs now: those of this processor, or none (nullptr) where it

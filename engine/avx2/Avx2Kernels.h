@@ -1,6 +1,7 @@
-// The AVX2 kernels of the six conversions, which Kernels.cpp puts in its table of vector kernels
-// (see VectorKernels there for what each does). Built on x86 only; each carries its own target,
-// so that the program runs on any x86-64 and calls them only where the processor has AVX2.
+// The AVX2 kernels of the six conversions and of the finder of line breaks, which Kernels.cpp puts
+// in its table of vector kernels (see VectorKernels there for what each does). Built on x86 only;
+// each carries its own target, so that the program runs on any x86-64 and calls them only where the
+// processor has AVX2.
 
 #ifndef CONVERTER_AVX2_KERNELS_H
 #define CONVERTER_AVX2_KERNELS_H
@@ -24,6 +25,9 @@ const char* ReadHexItems(const char* next, const char* end, HexCutter& pairs);
 const char* ReadBinaryBlocks(const char* next, const char* end, BinaryCutter& groups);
 const char* ReadHexBlocks(const char* next, const char* end, HexCutter& pairs);
 const char* ReadSymbolBlocks(const char* next, const char* end, SymbolCutter& groups);
+
+const char* FindLineBreak(const char* next, const char* end);
+const char* CountLineBreaks(const char* text, const char* end, std::size_t& lineBreaks);
 
 }  // namespace converter::internal::avx2
 

@@ -147,6 +147,35 @@ inline constexpr std::string_view SymbolDigits = ")!@#$%^&";
 // The same for the text that `text` holds: ResultSize(convert, lines) for its lines.
 [[nodiscard]] std::size_t ResultSize(Conversion convert, const Stretches& text);
 
+// ---- Line breaks in a text that comes in ----
+//
+// The conversions know one line separator, CR. A text that comes in from elsewhere (one that a
+// reading conversion gives back, another program's text) may break its lines with CR LF, a lone
+// CR or a lone LF, each one line break: these find, count and fold them, and every place that
+// looks for line breaks in codes uses them.
+
+// How many codes the line break at `at` takes: 2 where a CR LF pair starts there, 1 for any other
+// CR or LF, 0 for any other code.  LineBreakLength("a\r\n", 1) == 2;  LineBreakLength("a\n", 0) ==
+// 0
+inline std::size_t LineBreakLength(std::string_view codes, std::size_t at) {
+    if (codes[at] == '\n') return 1;
+    if (codes[at] != CR) return 0;
+    return at + 1 < codes.size() && codes[at + 1] == '\n' ? 2 : 1;
+}
+
+// Where the first line break from `from` on starts: the first CR or LF there, or codes.size()
+// where there is none. Looks through many codes a step, with the vector kernels where the
+// processor has them.  FindLineBreak("ab\ncd") == 2;  FindLineBreak("ab\ncd", 3) == 5
+[[nodiscard]] std::size_t FindLineBreak(std::string_view codes, std::size_t from = 0);
+
+// How many line breaks `codes` hold.  CountLineBreaks("a\r\nb\nc\r") == 3
+[[nodiscard]] std::size_t CountLineBreaks(std::string_view codes);
+
+// Writes `codes` at `out` with each line break folded into one CR, and gives the end of what it
+// wrote, at most codes.size() codes; `out` may be codes.data(), which folds them in place.
+//   FoldLineBreaks("a\r\nb\n", out) writes "a\rb\r" and gives out + 4
+char* FoldLineBreaks(std::string_view codes, char* out);
+
 }  // namespace converter
 
 #endif  // CONVERTER_ENGINE_H

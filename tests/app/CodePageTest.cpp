@@ -92,6 +92,47 @@ private slots:
             QCOMPARE(codepage::ToUtf8(codes), shown.toUtf8());
         }
     }
+
+    // A copy of a big text goes over printable blocks whole: each code that is not printable
+    // ASCII, wherever it stands among them, and wherever the text is cut into stretches, gives
+    // the UTF-8 of the characters that show it.
+    void bigTextsGiveTheUtf8OfTheirCharacters() {
+        const Text printable = "The quick brown fox jumps over the lazy dog 0123456789 ~{}";
+        for (const char code : {'\0', '\t', '\n', '\r', '\x1f', '\x7f', '\x80', '\xe9', '\xff'}) {
+            for (std::size_t at = 0; at < printable.size(); ++at) {
+                Text codes = printable;
+                codes[at] = code;
+                const QByteArray expected = codepage::FromCodes(codes).toUtf8();
+                QCOMPARE(codepage::ToUtf8(codes), expected);
+                for (std::size_t cut = 0; cut <= codes.size(); cut += 7) {
+                    const std::string_view whole = codes;
+                    const std::string_view stretches[] = {whole.substr(0, cut), whole.substr(cut)};
+                    const bool splitsCrLf = cut > 0 && cut < codes.size() &&
+                                            codes[cut - 1] == '\r' && codes[cut] == '\n';
+                    if (!splitsCrLf) QCOMPARE(codepage::ToUtf8(stretches), expected);
+                }
+            }
+        }
+    }
+
+    // Bytes pasted from another program become codes where they lie: every kind of line break,
+    // at every place among the bytes, folds into one CR in place, and the count says how many.
+    void pastedBytesFoldTheirLineBreaksInPlace() {
+        const Text printable(40, 'x');
+        for (const Text& lineBreak : {"\r"s, "\n"s, "\r\n"s, "\n\r"s, "\r\r\n"s}) {
+            for (std::size_t at = 0; at <= printable.size(); ++at) {
+                Text bytes = printable;
+                bytes.insert(at, lineBreak);
+                const Text expected = codepage::ToCodes(QString::fromLatin1(bytes));
+                const std::size_t lineBreaks = converter::CountLineBreaks(bytes);
+                const char* const end = converter::FoldLineBreaks(bytes, bytes.data());
+                QCOMPARE(QByteArray(bytes.data(), end - bytes.data()),
+                         QByteArray::fromStdString(expected));
+                QCOMPARE(lineBreaks, static_cast<std::size_t>(
+                                         std::count(expected.begin(), expected.end(), '\r')));
+            }
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(CodePageTest)

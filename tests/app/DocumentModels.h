@@ -37,7 +37,7 @@ inline std::vector<std::size_t> LineStartsOf(const converter::Text& text) {
 inline void ExpectHolds(const TextDocument& document, const converter::Text& model) {
     ASSERT_EQ(document.Size(), model.size());
     const std::vector<std::size_t> starts = LineStartsOf(model);
-    ASSERT_EQ(document.LineCount(), starts.size());
+    ASSERT_EQ(document.LineBreakCount() + 1, starts.size());
     for (std::size_t line = 0; line < starts.size(); ++line) {
         ASSERT_EQ(document.LineStart(line), starts[line]) << "line " << line;
         const std::size_t end = line + 1 < starts.size() ? starts[line + 1] - 1 : model.size();

@@ -217,7 +217,7 @@ TEST(Document, StartsLinesPastFourGiBWhereAnInsertionTakesTheText) {
     document.ReplaceWith(0, 0, pieces);
     const std::size_t fourGiB = std::size_t{4} << 30;
     ASSERT_EQ(document.Size(), fourGiB + 2);
-    ASSERT_EQ(document.LineCount(), 2u);
+    ASSERT_EQ(document.LineBreakCount(), 1u);
     EXPECT_EQ(document.LineStart(1), fourGiB + 1);
     EXPECT_EQ(document.LineOf(fourGiB + 1), 1u);
     EXPECT_EQ(document.At(document.LineStart(1)), 'b');

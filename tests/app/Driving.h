@@ -11,18 +11,16 @@
 #include <memory>
 
 #include "Button.h"
+#include "Buttons.h"
 #include "Main.h"
 #include "Memo.h"
 
 namespace {
 
-const char* const kButtons[] = {"Button1", "Button2", "Button3", "Button4",
-                                "Button5", "Button6", "Button7"};
-
 // Presses the button with the caption `caption`.
 inline void Press(QWidget& window, const QString& caption) {
-    for (const char* name : kButtons) {
-        auto* button = window.findChild<TButton*>(name);
+    for (const ButtonRole& role : kButtons) {
+        auto* button = window.findChild<TButton*>(QLatin1StringView(role.name));
         if (button->text() == caption) {
             QTest::mouseClick(button, Qt::LeftButton);
             return;

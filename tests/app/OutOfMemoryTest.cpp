@@ -161,7 +161,7 @@ Snapshot SnapshotOf(const TextDocument& document) {
                       document.CanUndo(),
                       document.CanRedo(),
                       document.UndoMemory()};
-    for (std::size_t line = 0; line < document.LineCount(); ++line)
+    for (std::size_t line = 0; line <= document.LineBreakCount(); ++line)
         snapshot.lineStarts.push_back(document.LineStart(line));
     return snapshot;
 }
@@ -445,7 +445,7 @@ TEST(OutOfMemory, RowsForgetKeptRowStartsWithoutAllocating) {
     // Every other change with each allocation failing, which would end the program.
     for (const auto& [from, to, codes] : changes) {
         SCOPED_TRACE(::testing::Message() << "replacing " << from << " to " << to);
-        for (std::size_t i = 0; i < document.LineCount(); ++i)
+        for (std::size_t i = 0; i <= document.LineBreakCount(); ++i)
             rows.RowStart(document.LineEnd(i));
         document.Replace(from, to, codes);
         observer.failAllocations = !observer.failAllocations;

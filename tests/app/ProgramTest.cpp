@@ -3,10 +3,13 @@
 #include <sys/resource.h>
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <memory>
 
 #include "TestMain.h"
 #include "XServer.h"
@@ -44,7 +47,111 @@ void ClickAt(QPoint point) {
                                   QString::number(point.y()), u"click"_s, u"1"_s}));
 }
 
+// Gives whether the primary selection comes to hold `expected` within a few seconds: the
+// program takes its events in order, so what it holds once the keys before are done.
+bool PrimaryComesToHold(const QByteArray& expected) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (Output(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"primary"_s}) == expected) return true;
+        QTest::qWait(100);
+    }
+    qWarning("the primary selection holds %s",
+             Output(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"primary"_s})
+                 .value_or("nothing")
+                 .left(80)
+                 .constData());
+    return false;
+}
+
+// Another program that owns the clipboard, ended with the test.
+struct Ending {
+    void operator()(QProcess* owner) const {
+        owner->kill();
+        owner->waitForFinished();
+        delete owner;
+    }
+};
+using Owner = std::unique_ptr<QProcess, Ending>;
+
+// Where the window's controls are, in its client area.
+constexpr QPoint kInputArea(200, 60);
+constexpr QPoint kOutputArea(200, 290);
+constexpr QPoint kAsciiToBinary(70, 172);
+constexpr QPoint kAsciiToHex(215, 172);
+
+// The program started by the name "Tool", so that its boxes are captioned apart from its window,
+// under an address-space limit of `limitMib` where one is given.
+class Tool {
+public:
+    explicit Tool(rlim_t limitMib = 0) {
+        QFile::link(QStringLiteral(CONVERTER_PROGRAM), folder_.filePath(u"Tool"_s));
+        if (limitMib == 0) return;
+        program_.setChildProcessModifier([limitMib] {
+            const rlimit lowered{limitMib << 20, limitMib << 20};
+            setrlimit(RLIMIT_AS, &lowered);
+        });
+    }
+    ~Tool() {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished();
+        }
+    }
+    Tool(const Tool&) = delete;
+    Tool& operator=(const Tool&) = delete;
+
+    bool Start() {
+        program_.start(folder_.filePath(u"Tool"_s), {});
+        window_ = server_.WaitForWindow("Converter", 10s);
+        return window_.has_value();
+    }
+    bool Running() const { return program_.state() == QProcess::Running; }
+
+    // Another program that owns the clipboard with `text`, once it answers requests for it.
+    Owner Offer(const QByteArray& text) {
+        QFile file(folder_.filePath(u"offered"_s));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return nullptr;
+        file.close();
+        Owner owner(new QProcess);
+        owner->start(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, u"clipboard"_s, file.fileName()});
+        if (!owner->waitForStarted()) return nullptr;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (Output(u"xclip"_s,
+                       {u"-o"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s, u"TARGETS"_s})) {
+                return owner;
+            }
+            QTest::qWait(100);
+        }
+        return nullptr;
+    }
+
+    void Click(QPoint inClientArea) {
+        ClickAt(server_.Geometry(*window_).topLeft() + inClientArea);
+    }
+
+    // Closes the error box once it shows within `wait`; whether one showed.
+    bool CloseBox(std::chrono::milliseconds wait = 10s) {
+        const auto box = server_.WaitForWindow("Tool", wait);
+        if (box) server_.Close(*box);
+        return box.has_value();
+    }
+
+    void CloseAndExpectStatusZero() { ::CloseAndExpectStatusZero(program_, server_, *window_); }
+
+private:
+    QTemporaryDir folder_;
+    QProcess program_;
+    XServer server_;
+    std::optional<xcb_window_t> window_;
+};
+
 }  // namespace
+
+// AddressSanitizer reserves terabytes of address space before the program starts.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_ADDRESS_SANITIZER() QSKIP("AddressSanitizer takes the address space first")
+#else
+#define SKIP_UNDER_ADDRESS_SANITIZER()
+#endif
 
 class ProgramTest : public QObject {
     Q_OBJECT
@@ -81,8 +188,9 @@ private slots:
         QVERIFY(program.readAllStandardError().contains("Cannot create the text area"));
     }
 
-    // Before a window can exist there is no box to show: the report goes to standard error,
-    // without Qt's advice to reinstall.
+    // Before a window can exist there is no box to show: the report goes to standard error, Qt's
+    // reason alone, without a blank after an empty display name, without Qt's advice to
+    // reinstall, and without its line that the plugin could not be loaded though it was found.
     void noDisplayEndsWithApplicationErrorAndStatusOne_data() {
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("value");
@@ -91,9 +199,12 @@ private slots:
             << u"DISPLAY"_s << QString() << QByteArray("could not connect to display");
         QTest::newRow("a wrong display")
             << u"DISPLAY"_s << u":bogus"_s << QByteArray("could not connect to display :bogus");
+        QTest::newRow("no Wayland display")
+            << u"QT_QPA_PLATFORM"_s << u"wayland"_s
+            << QByteArray("Failed to create wl_display (No such file or directory)");
         QTest::newRow("an unknown platform")
             << u"QT_QPA_PLATFORM"_s << u"bogus"_s
-            << QByteArray("Could not find the Qt platform plugin \"bogus\"");
+            << QByteArray("Could not find the Qt platform plugin \"bogus\" in \"\"");
     }
     void noDisplayEndsWithApplicationErrorAndStatusOne() {
         QFETCH(QString, variable);
@@ -109,10 +220,7 @@ private slots:
         QVERIFY(program.waitForFinished(10'000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
-        const QByteArray errors = program.readAllStandardError();
-        QVERIFY2(errors.startsWith("Application Error: "), errors.constData());
-        QVERIFY2(errors.contains(reason), errors.constData());
-        QVERIFY2(!errors.contains("einstall"), errors.constData());
+        QCOMPARE(program.readAllStandardError(), "Application Error: " + reason + '\n');
     }
 
     // However tight the address-space limit, the program shows its window, or ends at once with
@@ -156,63 +264,73 @@ private slots:
     // refused, and told so in the box once the request is answered; the program goes on with
     // both its areas, whose selections other programs then take as before.
     void aSelectionTooBigForTheMemoryLeftIsRefusedAndTheProgramGoesOn() {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("AddressSanitizer reserves terabytes of address space before the program starts");
-#endif
-        // Started by a name of its own, the program captions its boxes apart from its window.
-        QTemporaryDir folder;
-        const QString startedBy = folder.filePath(u"Tool"_s);
-        QVERIFY(QFile::link(QStringLiteral(CONVERTER_PROGRAM), startedBy));
-        QFile text(folder.filePath(u"input"_s));
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        QVERIFY(text.write(QByteArray("0123456789abcdef").repeated(1 << 20)) == 16 << 20);
-        text.close();
-
-        QProcess program;
-        program.setChildProcessModifier([] {
-            const rlimit lowered{rlim_t{480} << 20, rlim_t{480} << 20};
-            setrlimit(RLIMIT_AS, &lowered);
-        });
-        program.start(startedBy, {});
-        QVERIFY(program.waitForStarted());
-        XServer server;
-        const auto window = server.WaitForWindow("Converter", 10s);
-        QVERIFY2(window, "the window did not appear");
-        const QPoint client = server.Geometry(*window).topLeft();
-
-        // The program takes events in order: each key and click below comes once the paste is in.
-        QProcess owner;
-        owner.start(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, u"clipboard"_s, text.fileName()});
-        QVERIFY(owner.waitForStarted());
-        QTest::qWait(300);
+        SKIP_UNDER_ADDRESS_SANITIZER();
+        Tool tool(480);
+        QVERIFY(tool.Start());
+        const auto owner = tool.Offer(QByteArray("0123456789abcdef").repeated(1 << 20));
+        QVERIFY(owner);
         Keys({u"ctrl+v"_s});
-        ClickAt(client + QPoint(70, 172));  // "ASCII >> BINARY": 151 MB of digits
-        ClickAt(client + QPoint(200, 290));
+        tool.Click(kAsciiToBinary);  // 151 MB of digits
+        tool.Click(kOutputArea);
         Keys({u"ctrl+a"_s, u"ctrl+c"_s});
 
         for (const QString& selection : {u"primary"_s, u"clipboard"_s}) {
             const auto handedOver = Output(u"xclip"_s, {u"-o"_s, u"-selection"_s, selection});
             const qsizetype bytes = handedOver.value_or(QByteArray()).size();
             QVERIFY2(bytes == 0, qPrintable(u"%1 bytes were handed over"_s.arg(bytes)));
-            const auto box = server.WaitForWindow("Tool", 10s);
-            QVERIFY2(box, "no box told of the refusal");
-            server.Close(*box);
-            QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError());
+            QVERIFY2(tool.CloseBox(), "no box told of the refusal");
+            QVERIFY2(tool.Running(), "the program ended");
         }
 
         // Both areas still hold their texts: the first codes of each, selected, go over.
         Keys({u"ctrl+Home"_s, u"shift+Right"_s, u"shift+Right"_s, u"shift+Right"_s,
               u"shift+Right"_s, u"shift+Right"_s, u"shift+Right"_s, u"shift+Right"_s,
               u"shift+Right"_s});
-        QCOMPARE(Output(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"primary"_s}),
-                 std::optional<QByteArray>("00110000"));
-        ClickAt(client + QPoint(200, 60));
+        QVERIFY(PrimaryComesToHold("00110000"));
+        tool.Click(kInputArea);
         Keys({u"ctrl+Home"_s, u"shift+Right"_s, u"shift+Right"_s, u"shift+Right"_s});
-        QCOMPARE(Output(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"primary"_s}),
-                 std::optional<QByteArray>("012"));
-        owner.kill();
-        owner.waitForFinished();
-        CloseAndExpectStatusZero(program, server, *window);
+        QVERIFY(PrimaryComesToHold("012"));
+        tool.CloseAndExpectStatusZero();
+    }
+
+    // Another program's text comes over code for code, each kind of line break one break, a
+    // character of the code page as itself and one beyond it as "?".
+    void aPasteFromAnotherProgramIsExact() {
+        Tool tool;
+        QVERIFY(tool.Start());
+        const QByteArray lines = QByteArray("abc\r\nde\nf\rg\xC3\xA9\xE2\x82\xAC\xE2\x9C\x93 ");
+        const auto owner = tool.Offer(lines.repeated(40000));
+        QVERIFY(owner);
+        Keys({u"ctrl+v"_s, u"ctrl+a"_s});
+        QVERIFY(
+            PrimaryComesToHold(QByteArray("abc\nde\nf\ng\xC3\xA9\xE2\x82\xAC? ").repeated(40000)));
+        tool.CloseAndExpectStatusZero();
+    }
+
+    // A paste too big for the memory left is refused with the box, and what it took goes back:
+    // under the same limit, presses and a small paste then work as before.
+    void aPasteTooBigForTheMemoryLeftIsRefusedAndItsMemoryGoesBack() {
+        SKIP_UNDER_ADDRESS_SANITIZER();
+        Tool tool(300);
+        QVERIFY(tool.Start());
+        {
+            const auto owner = tool.Offer(QByteArray(64 << 20, 'c'));
+            QVERIFY(owner);
+            Keys({u"ctrl+v"_s});
+            QVERIFY2(tool.CloseBox(), "no box told of the refusal");
+        }
+        tool.Click(kAsciiToBinary);
+        QVERIFY2(!tool.CloseBox(1s), "a press on an empty input was refused");
+        const auto owner = tool.Offer("x");
+        QVERIFY(owner);
+        tool.Click(kInputArea);
+        Keys({u"ctrl+v"_s});
+        tool.Click(kAsciiToHex);
+        tool.Click(kOutputArea);
+        Keys({u"ctrl+a"_s});
+        QVERIFY(PrimaryComesToHold("0x78\n"));
+        QVERIFY2(!tool.CloseBox(0ms), "a later press or paste was refused");
+        tool.CloseAndExpectStatusZero();
     }
 
     // Qt's own options would rename, move or re-host the window; the program takes none.
@@ -264,6 +382,50 @@ private slots:
         QCOMPARE(server.IconNameOf(*window), title);
         // The desktop finds the program's entry by the class, whatever the name started.
         QVERIFY(server.ClassOf(*window).endsWith(QByteArray("org.converterdevs.Converter", 28)));
+        CloseAndExpectStatusZero(program, server, *window);
+    }
+
+    // Docks and task switchers take the window's icon at the size they show: it comes at every
+    // size of the desktop's theme, each the very picture the theme's folder of that size holds.
+    void theWindowsIconComesAtEverySizeOfTheTheme() {
+        QProcess program;
+        program.start(QStringLiteral(CONVERTER_PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        XServer server;
+        const auto window = server.WaitForWindow("Converter", 10s);
+        QVERIFY2(window, "the window did not appear");
+        // The window exists, under its title, a moment before the program gives it its icons.
+        QList<QImage> icons = server.IconsOf(*window);
+        for (int attempt = 0; attempt < 50 && icons.size() < 8; ++attempt) {
+            QTest::qWait(100);
+            icons = server.IconsOf(*window);
+        }
+        QList<int> sizes;
+        for (const QImage& icon : icons) {
+            QCOMPARE(icon.width(), icon.height());
+            sizes.append(icon.width());
+        }
+        std::sort(sizes.begin(), sizes.end());
+        qInfo() << "_NET_WM_ICON sizes:" << sizes;
+        QCOMPARE(sizes, (QList<int>{16, 22, 24, 32, 48, 64, 128, 256}));
+        for (const QImage& icon : icons) {
+            const int size = icon.width();
+            const QImage theme(
+                u"%1/%2x%2/org.converterdevs.Converter.png"_s.arg(QStringLiteral(THEME_ICONS))
+                    .arg(size));
+            QCOMPARE(theme.size(), icon.size());
+            // The window's icon is premultiplied on its way: compare colours as they blend.
+            const QImage expected = theme.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage actual = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+                    QVERIFY2(qAbs(qRed(a) - qRed(e)) <= 1 && qAbs(qGreen(a) - qGreen(e)) <= 1 &&
+                                 qAbs(qBlue(a) - qBlue(e)) <= 1 && qAbs(qAlpha(a) - qAlpha(e)) <= 1,
+                             qPrintable(u"%1 px, at %2,%3"_s.arg(size).arg(x).arg(y)));
+                }
+            }
+        }
         CloseAndExpectStatusZero(program, server, *window);
     }
 

@@ -141,7 +141,7 @@ TEST(Rows, KeepRowStartsOnlyWhereChangesLeaveThem) {
             codes = " ";
         }
         // Keeps row starts all along every line.
-        for (std::size_t i = 0; i < document.LineCount(); ++i)
+        for (std::size_t i = 0; i <= document.LineBreakCount(); ++i)
             rows.RowStart(document.LineEnd(i));
         if (edit % 7 == 3) {
             document.Undo();

@@ -144,7 +144,7 @@ TEST_F(SettlingRows, StayOneChainThroughEdits) {
     SettleAll();
     Rows fresh(text_);
     fresh.SetMetrics(Proportional());
-    for (std::size_t line = 0; line < text_.LineCount(); ++line) {
+    for (std::size_t line = 0; line <= text_.LineBreakCount(); ++line) {
         fresh.RowStart(text_.LineStart(line));
         while (fresh.Settle(std::size_t{64} << 20)) {
         }

@@ -2,6 +2,9 @@
 // selection, the context menu, and what comes in: control codes and a big paste, converted.
 // Driven with real events on a real X server.
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include "TextAreaFixture.h"
 
 class TextAreaClipboardTest : public WindowFixture {
@@ -170,18 +173,56 @@ private slots:
         Paste(input_, QString::fromLatin1(codes));
         QCOMPARE(input_->Size(), codes.size());
         const converter::LineList lines{codes};
-        const std::pair<const char*, converter::Conversion> buttons[] = {
-            {"ASCII >> BINARY", converter::TextToBinary},
-            {"BINARY >> ASCII", converter::BinaryToText},
-            {"ASCII >> HEX", converter::TextToHex},
-            {"HEX >> ASCII", converter::HexToText},
-            {"ASCII >> NONSENS", converter::TextToNonsens},
-            {"NONSENS >> ASCII", converter::NonsensToText}};
-        for (const auto& [caption, convert] : buttons) {
-            Press(*window_, QString::fromLatin1(caption));
-            QVERIFY2(Copy(output_) == codepage::FromCodes(*convert(lines)) + u'\n', caption);
+        for (const ButtonRole& button : kButtons) {
+            if (!button.convert) continue;
+            const QString caption = QLatin1StringView(button.caption);
+            Press(*window_, caption);
+            QVERIFY2(Copy(output_) == codepage::FromCodes(*button.convert(lines)) + u'\n',
+                     qPrintable(caption));
         }
         QCOMPARE(input_->Size(), codes.size());
+    }
+
+    // Text that another program owns comes over as the bytes it sent, turned into codes where
+    // they lie: every kind of line break one CR (a CR last of all too), a NUL that ends the text
+    // left out as Qt's text/plain leaves it out, UTF-8 read as its characters, and a text of
+    // several megabytes, which comes in increments, whole.
+    void pastingAnotherProgramsTextTakesItsBytesAsCodes_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QByteArray>("codes");
+        QTest::newRow("line breaks")
+            << QByteArray("a\r\nb\rc\nd\n\re\r") << QByteArray("a\rb\rc\rd\r\re\r");
+        QTest::newRow("a NUL at the end") << QByteArray("ab\0", 3) << QByteArray("ab");
+        QTest::newRow("a NUL inside") << QByteArray("a\0b", 3) << QByteArray("a\0b", 3);
+        QTest::newRow("UTF-8") << QByteArray("\xE2\x82\xAC \xC3\xA9\r\n\xF0\x9F\x98\x80")
+                               << QByteArray("\x80 \xE9\r?");
+        const QByteArray lines = QByteArray("0123456789abcdef\r\n").repeated(1 << 18);
+        QByteArray codes = lines;
+        codes.replace("\r\n", "\r");
+        QTest::newRow("4.5 MiB of lines") << lines << codes;
+    }
+    void pastingAnotherProgramsTextTakesItsBytesAsCodes() {
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, codes);
+        QTemporaryDir folder;
+        QFile file(folder.filePath(u"sent"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(sent) == sent.size());
+        file.close();
+        QProcess owner;
+        owner.start(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, u"clipboard"_s, file.fileName()});
+        QVERIFY(owner.waitForStarted());
+        QClipboard* clipboard = QApplication::clipboard();
+        QTRY_VERIFY(!clipboard->ownsClipboard() && clipboard->mimeData()->hasText());
+
+        Type(input_, {u"<>"_s});
+        Key(input_, Qt::Key_Left);
+        Key(input_, Qt::Key_V, Qt::ControlModifier);
+        const TextDocument& document = input_->Document();
+        QCOMPARE(QByteArray::fromStdString(document.Copy(0, document.Size())), "<" + codes + ">");
+        QCOMPARE(document.Caret(), static_cast<std::size_t>(1 + codes.size()));
+        QCOMPARE(document.LineBreakCount(), static_cast<std::size_t>(codes.count('\r')));
+        owner.kill();
+        owner.waitForFinished();
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "Application.h"
 #include "Button.h"
@@ -126,7 +127,10 @@ private slots:
 
     void iconAndColoursComeFromTheApplication() {
         const QIcon icon = QApplication::windowIcon();
-        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+        QList<QSize> sizes = icon.availableSizes();
+        std::sort(sizes.begin(), sizes.end(),
+                  [](QSize a, QSize b) { return a.width() < b.width(); });
+        QCOMPARE(sizes, (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}}));
         const QImage picture = icon.pixmap(32).toImage();
         QSet<QRgb> colours;
         for (int y = 0; y < picture.height(); ++y) {
@@ -169,6 +173,35 @@ private slots:
             QVERIFY(!button->isDefault());
             QVERIFY(!button->autoDefault());
             QVERIFY(button->shortcut().isEmpty());
+        }
+    }
+
+    // The one place where the table of buttons, which the window, its tests and the press
+    // benchmark read, is held to the names, captions and conversions written out.
+    void eachButtonHasItsCaptionAndConversion() {
+        using namespace converter;
+        const struct {
+            const char* name;
+            QString caption;
+            Conversion convert;
+            Conversion notation;
+        } expected[] = {
+            {"Button1", u"ASCII >> BINARY"_s, &TextToBinary, nullptr},
+            {"Button2", u"BINARY >> ASCII"_s, &BinaryToText, &TextToBinary},
+            {"Button3", u"HEX >> ASCII"_s, &HexToText, &TextToHex},
+            {"Button4", u"ASCII >> HEX"_s, &TextToHex, nullptr},
+            {"Button5", u"ASCII >> NONSENS"_s, &TextToNonsens, nullptr},
+            {"Button6", u"NONSENS >> ASCII"_s, &NonsensToText, &TextToNonsens},
+            {"Button7", u"Clear"_s, nullptr, nullptr},
+        };
+        QCOMPARE(std::size(kButtons), std::size(expected));
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            const ButtonRole& role = kButtons[i];
+            QCOMPARE(QLatin1StringView(role.name), QLatin1StringView(expected[i].name));
+            QCOMPARE(QLatin1StringView(role.caption), expected[i].caption);
+            QVERIFY2(role.convert == expected[i].convert, expected[i].name);
+            QVERIFY2(role.notation == expected[i].notation, expected[i].name);
+            QCOMPARE(Button(expected[i].name)->text(), expected[i].caption);
         }
     }
 
@@ -344,9 +377,11 @@ private slots:
     void aWrappedLineConvertsAsOneLine_data() {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<converter::Conversion>("convert");
-        QTest::newRow("binary") << u"ASCII >> BINARY"_s << &converter::TextToBinary;
-        QTest::newRow("hex") << u"ASCII >> HEX"_s << &converter::TextToHex;
-        QTest::newRow("symbols") << u"ASCII >> NONSENS"_s << &converter::TextToNonsens;
+        for (const ButtonRole& button : kButtons) {
+            if (!button.convert || button.ReadsBack()) continue;
+            const QString caption = QLatin1StringView(button.caption);
+            QTest::newRow(qPrintable(caption)) << caption << button.convert;
+        }
     }
     void aWrappedLineConvertsAsOneLine() {
         QFETCH(QString, caption);

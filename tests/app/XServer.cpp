@@ -29,14 +29,38 @@ xcb_atom_t XServer::Atom(const char* name) {
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
-QByteArray XServer::TextProperty(xcb_window_t window, const char* name) {
+QByteArray XServer::Property(xcb_window_t window, const char* name, uint32_t words) {
     auto reply = Own(xcb_get_property_reply(
         connection_,
-        xcb_get_property(connection_, 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        xcb_get_property(connection_, 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, words),
         nullptr));
     if (!reply) return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
                       xcb_get_property_value_length(reply.get()));
+}
+
+QByteArray XServer::TextProperty(xcb_window_t window, const char* name) {
+    return Property(window, name, 1024);
+}
+
+QList<QImage> XServer::IconsOf(xcb_window_t window) {
+    // Each icon is its width and height, then its pixels row by row, one 32-bit ARGB word each.
+    const QByteArray value = Property(window, "_NET_WM_ICON", 1u << 24);
+    QList<uint32_t> words(value.size() / 4);
+    std::memcpy(words.data(), value.constData(), words.size() * 4);
+    QList<QImage> icons;
+    for (qsizetype at = 0; at + 2 <= words.size();) {
+        const int width = int(words[at]), height = int(words[at + 1]);
+        at += 2;
+        if (width <= 0 || height <= 0 || qsizetype(width) * height > words.size() - at) break;
+        QImage icon(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                icon.setPixel(x, y, words[at++]);
+        }
+        icons.append(icon);
+    }
+    return icons;
 }
 
 QByteArray XServer::TitleOf(xcb_window_t window) { return TextProperty(window, "_NET_WM_NAME"); }

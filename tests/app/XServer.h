@@ -7,6 +7,8 @@
 #include <xcb/xcb.h>
 
 #include <QByteArray>
+#include <QImage>
+#include <QList>
 #include <QRect>
 #include <chrono>
 #include <optional>
@@ -35,6 +37,9 @@ public:
     // followed by a code 0.
     QByteArray ClassOf(xcb_window_t window);
 
+    // The window's icons, at each size it gives (_NET_WM_ICON), in the order it gives them.
+    QList<QImage> IconsOf(xcb_window_t window);
+
     // Replaces the resources of the display (RESOURCE_MANAGER, as `xrdb -load` sets them) with
     // `resources`, "Xft.dpi:\t144\n" for instance; none when empty. Programs that connect from
     // now on see them.
@@ -44,6 +49,7 @@ private:
     xcb_atom_t Atom(const char* name);
     QByteArray TitleOf(xcb_window_t window);
     QByteArray TextProperty(xcb_window_t window, const char* name);
+    QByteArray Property(xcb_window_t window, const char* name, uint32_t words);
 
     xcb_connection_t* connection_;
     xcb_window_t root_;

@@ -143,6 +143,32 @@ struct Shapes {
     converter::Stretches stretches;
 };
 
+// The line breaks of a text that comes in, as their rule is worded: a CR with an LF right after
+// it is one, and so is every other CR and every other LF. Gives where each starts.
+inline std::vector<std::size_t> LineBreakStarts(std::string_view codes) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < codes.size(); ++at) {
+        if (codes[at] != '\r' && codes[at] != '\n') continue;
+        starts.push_back(at);
+        if (codes.substr(at, 2) == "\r\n") ++at;
+    }
+    return starts;
+}
+
+// The text with each of those line breaks replaced by one CR.
+inline Text FoldedLineBreaks(std::string_view codes) {
+    Text folded;
+    for (std::size_t at = 0; at < codes.size(); ++at) {
+        if (codes.substr(at, 2) == "\r\n") {
+            folded += '\r';
+            ++at;
+        } else {
+            folded += codes[at] == '\n' ? '\r' : codes[at];
+        }
+    }
+    return folded;
+}
+
 // Runs `check(path)` once on each path that this processor has, the scalar one first.
 template <typename Check>
 void OnEachPath(Check check) {

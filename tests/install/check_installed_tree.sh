@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build tree into a fresh prefix and checks the desktop integration there:
-#   check_installed_tree.sh BUILD_DIR PREFIX
+#   check_installed_tree.sh SOURCE_DIR BUILD_DIR PREFIX
 set -euo pipefail
-build=$1
-prefix=$2
+source=$1
+build=$2
+prefix=$3
 id=org.converterdevs.Converter
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -17,10 +18,25 @@ if ! report=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$report" ]; then
     fail "desktop-file-validate $desktop: $report"
 fi
 
+# AppStream before 1.0 (Debian 12 has 0.16) knows no <developer>, which 1.0 puts in place of the
+# <developer_name> it deprecates: that one finding tells the validator's age, not a fault.
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
+known_tags=.
+if appstreamcli --version | grep -q 'version: 0\.'; then known_tags='unknown-tag developer$'; fi
 if ! report=$(appstreamcli validate --no-net --no-color "$metainfo" 2>&1) ||
-    grep -q '^[EWI]: ' <<< "$report"; then
+    grep '^[EWI]: ' <<< "$report" | grep -qv "$known_tags"; then
     fail "appstreamcli validate $metainfo: $report"
+fi
+
+# The screenshot the metainfo names is the README's picture, of the size it says: 16:9, and at
+# least 620 pixels wide, as software centres ask.
+picture=$source/docs/window.png
+size=$(file -b "$picture" | sed -n 's/^PNG image data, \([0-9]*\) x \([0-9]*\),.*/\1 \2/p')
+read -r width height <<< "${size:-0 0}"
+if [ "$width" -lt 620 ] || [ $((width * 9)) != $((height * 16)) ] ||
+    ! grep -q "<image type=\"source\" width=\"$width\" height=\"$height\">.*/docs/window.png<" \
+        "$metainfo"; then
+    fail "screenshot $picture: ${width}x$height, not 16:9 of 620 pixels or more, or not as $metainfo says"
 fi
 
 # The software centre's catalogue takes the icon from the installed tree.
@@ -55,5 +71,6 @@ if ! report=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
     fail "man $page: $report"
 fi
 
-[ "$failures" = 0 ] && echo "installed tree in $prefix: desktop entry, metainfo, icons, manual page"
+[ "$failures" = 0 ] &&
+    echo "installed tree in $prefix: desktop entry, metainfo, screenshot, icons, manual page"
 exit $((failures > 0))

@@ -1,0 +1,114 @@
+// The line breaks of a text that comes in (CR LF, a lone CR, a lone LF), found, counted and folded
+// into one CR: a table of cases, then random texts of every length around the kernel's steps of
+// 32 and 64 codes, from every starting offset, on both paths, against the literal rule.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+
+#include "Engine.h"
+#include "Reference.h"
+
+namespace converter {
+namespace {
+
+struct Case {
+    std::string_view codes;
+    std::vector<std::size_t> starts;  // where each line break starts
+    std::string_view folded;
+};
+
+const Case kCases[] = {
+    {"", {}, ""},
+    {"abc", {}, "abc"},
+    {"\r", {0}, "\r"},
+    {"\n", {0}, "\r"},
+    {"\r\n", {0}, "\r"},
+    {"\n\r", {0, 1}, "\r\r"},
+    {"\n\n", {0, 1}, "\r\r"},
+    {"\r\r\n\n", {0, 1, 3}, "\r\r\r"},
+    {"a\r\nb\nc\r", {1, 4, 6}, "a\rb\rc\r"},
+    {"\r\n\r\n", {0, 2}, "\r\r"},
+    {std::string_view("\0\r\0\n", 4), {1, 3}, std::string_view("\0\r\0\r", 4)},
+    {"\x8D\x0A\x0D", {1, 2}, "\x8D\r\r"},
+};
+
+TEST(LineBreaks, AreEachCrLfPairAndEveryOtherCrOrLf) {
+    reference::OnEachPath([](const char* path) {
+        for (const Case& c : kCases) {
+            const std::string shown = ::testing::PrintToString(Text(c.codes));
+            std::vector<std::size_t> found;
+            for (std::size_t at = FindLineBreak(c.codes); at < c.codes.size();
+                 at = FindLineBreak(c.codes, at + LineBreakLength(c.codes, at))) {
+                found.push_back(at);
+            }
+            EXPECT_EQ(found, c.starts) << path << " " << shown;
+            EXPECT_EQ(CountLineBreaks(c.codes), c.starts.size()) << path << " " << shown;
+            Text folded(c.codes.size(), '?');
+            folded.resize(
+                static_cast<std::size_t>(FoldLineBreaks(c.codes, folded.data()) - folded.data()));
+            EXPECT_EQ(folded, c.folded) << path << " " << shown;
+            Text inPlace(c.codes);
+            inPlace.resize(
+                static_cast<std::size_t>(FoldLineBreaks(inPlace, inPlace.data()) - inPlace.data()));
+            EXPECT_EQ(inPlace, c.folded) << path << " in place " << shown;
+        }
+    });
+}
+
+// Texts of mostly other codes, with a line break now and then or none at all, so that the kernel
+// finds one in the middle of a step of 64, in either half of it, in its last block of 32, in
+// the codes it leaves to the scalar code, or none; searched from every offset.
+TEST(LineBreaks, AreFoundOnBothPathsAsTheLiteralRuleFindsThem) {
+    std::mt19937 random(21);
+    std::uniform_int_distribution<int> code(0, 255);
+    for (const double density : {0.0, 0.005, 0.05, 0.3}) {
+        std::bernoulli_distribution lineBreak(density);
+        std::uniform_int_distribution<int> which(0, 2);
+        for (std::size_t length = 0; length < 300; length += 1 + length / 40) {
+            Text codes;
+            while (codes.size() < length) {
+                if (lineBreak(random)) {
+                    codes += std::array<const char*, 3>{"\r", "\n", "\r\n"}[which(random)];
+                } else {
+                    char other = static_cast<char>(code(random));
+                    codes += other == '\r' || other == '\n' ? 'x' : other;
+                }
+            }
+            const std::vector<std::size_t> starts = reference::LineBreakStarts(codes);
+            reference::OnEachPath([&](const char* path) {
+                const std::string where =
+                    std::string(path) + ", " + std::to_string(codes.size()) + " codes";
+                for (std::size_t from = 0; from <= codes.size(); ++from) {
+                    const std::size_t first = codes.find_first_of("\r\n", from);
+                    ASSERT_EQ(FindLineBreak(codes, from), std::min(first, codes.size()))
+                        << where << ", from " << from;
+                }
+                ASSERT_EQ(CountLineBreaks(codes), starts.size()) << where;
+                Text folded(codes);
+                folded.resize(static_cast<std::size_t>(FoldLineBreaks(folded, folded.data()) -
+                                                       folded.data()));
+                ASSERT_EQ(folded, reference::FoldedLineBreaks(codes)) << where;
+            });
+        }
+    }
+}
+
+// A text far longer than a step with its one line break near the end, as a big pasted or
+// converted text holds it, and the same without it.
+TEST(LineBreaks, AreFoundAtTheEndOfALongText) {
+    Text codes(std::size_t{1} << 20, 'a');
+    reference::OnEachPath([&](const char* path) {
+        EXPECT_EQ(FindLineBreak(codes), codes.size()) << path;
+        for (const std::size_t at : {codes.size() - 1, codes.size() - 33, codes.size() - 70}) {
+            Text broken = codes;
+            broken[at] = '\n';
+            EXPECT_EQ(FindLineBreak(broken), at) << path;
+            EXPECT_EQ(CountLineBreaks(broken), 1u) << path;
+        }
+    });
+}
+
+}  // namespace
+}  // namespace converter
