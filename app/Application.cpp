@@ -196,7 +196,8 @@ void TApplication::Report(const std::exception& error, guard::When when) noexcep
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-    memory::TakeReserve();
+    // Not while the box is up: the memory given back for it is the box's until it is closed.
+    if (!showingError_) memory::TakeReserve();
     return guard::Guarded([&] { return QApplication::notify(receiver, event); }, true);
 }
 
