@@ -68,6 +68,25 @@ void ExpectAsLiteral(const Reader& reader, std::string_view joined, const char* 
     }
 }
 
+// The notation that `reader`'s writer gives for `codes` random printable codes drawn from
+// `random`.
+Text NotationOfRandomText(const Reader& reader, std::size_t codes, std::mt19937& random) {
+    std::uniform_int_distribution<int> printable(32, 126);
+    Text sample(codes, ' ');
+    for (char& code : sample)
+        code = static_cast<char>(printable(random));
+    return *reader.write({sample});
+}
+
+// `lines` read on each path as the scalar code reads their joined text as one line, which the
+// other tests hold to the literal reference.
+void ExpectReadAsJoined(const Reader& reader, const LineList& lines) {
+    internal::UsePath(internal::Path::kScalar);
+    const ConversionResult expected = reader.convert({JoinLines(lines)});
+    reference::OnEachPath(
+        [&](const char* path) { ASSERT_EQ(reader.convert(lines), expected) << path; });
+}
+
 class Readers : public ::testing::TestWithParam<Reader> {};
 
 TEST_P(Readers, ReadEveryShortTextAsTheLiteralRulesDo) {
@@ -211,11 +230,7 @@ LineList ViewsBetween(std::string_view text, const std::vector<std::size_t>& sep
 TEST_P(Readers, ReadLongRunsOfLinesInOneBufferAcrossTheSeamsOfTheirPieces) {
     const Reader& reader = GetParam();
     std::mt19937 random(76);
-    std::uniform_int_distribution<int> printable(32, 126);
-    Text sample(60000, ' ');
-    for (char& code : sample)
-        code = static_cast<char>(printable(random));
-    const Text notation = *reader.write({sample});
+    const Text notation = NotationOfRandomText(reader, 60000, random);
     Text buffer;
     std::vector<std::size_t> separators;
     for (std::size_t at = 0; at < notation.size(); at += 76) {
@@ -239,13 +254,8 @@ TEST_P(Readers, ReadLongRunsOfLinesInOneBufferAcrossTheSeamsOfTheirPieces) {
         changed[separators.back()] = other;
         buffers.push_back(changed);
     }
-    for (const Text& text : buffers) {
-        const LineList lines = ViewsBetween(text, separators);
-        internal::UsePath(internal::Path::kScalar);
-        const ConversionResult expected = reader.convert({JoinLines(lines)});
-        reference::OnEachPath(
-            [&](const char* path) { ASSERT_EQ(reader.convert(lines), expected) << path; });
-    }
+    for (const Text& text : buffers)
+        ExpectReadAsJoined(reader, ViewsBetween(text, separators));
 }
 
 // Long notation in short lines, each a text of its own, of random widths from 0 to 120 codes, and
@@ -255,11 +265,7 @@ TEST_P(Readers, ReadLongRunsOfLinesInOneBufferAcrossTheSeamsOfTheirPieces) {
 TEST_P(Readers, ReadManyShortLinesApartAsTheirJoinedText) {
     const Reader& reader = GetParam();
     std::mt19937 random(256);
-    std::uniform_int_distribution<int> printable(32, 126);
-    Text sample(40000, ' ');
-    for (char& code : sample)
-        code = static_cast<char>(printable(random));
-    const Text notation = *reader.write({sample});
+    const Text notation = NotationOfRandomText(reader, 40000, random);
     std::uniform_int_distribution<std::size_t> width(0, 120), longWidth(250, 1000);
     std::bernoulli_distribution isLong(0.002);
     std::vector<Text> texts;
@@ -268,11 +274,7 @@ TEST_P(Readers, ReadManyShortLinesApartAsTheirJoinedText) {
         texts.push_back(notation.substr(at, taken));
         at += taken;
     }
-    const LineList lines = reference::Views(texts);
-    internal::UsePath(internal::Path::kScalar);
-    const ConversionResult expected = reader.convert({JoinLines(lines)});
-    reference::OnEachPath(
-        [&](const char* path) { ASSERT_EQ(reader.convert(lines), expected) << path; });
+    ExpectReadAsJoined(reader, reference::Views(texts));
 }
 
 // Long notation as a text area holds it once keys have cut it: a few codes typed at its start and
@@ -283,11 +285,7 @@ TEST_P(Readers, ReadManyShortLinesApartAsTheirJoinedText) {
 TEST_P(Readers, ReadLongNotationInStretchesCutAnywhere) {
     const Reader& reader = GetParam();
     std::mt19937 random(22);
-    std::uniform_int_distribution<int> printable(32, 126);
-    Text sample(20000, ' ');
-    for (char& code : sample)
-        code = static_cast<char>(printable(random));
-    const Text notation = *reader.write({sample});
+    const Text notation = NotationOfRandomText(reader, 20000, random);
     for (int trial = 0; trial < 40; ++trial) {
         const Text joined = Text(reader.alphabet.substr(trial % reader.alphabet.size(), 2)) +
                             notation + Text(1, reader.alphabet[trial % reader.alphabet.size()]);
