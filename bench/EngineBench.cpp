@@ -31,20 +31,8 @@ using converter::LineList;
 using converter::Text;
 using converter::internal::Path;
 
-struct Entry {
-    const char* name;
-    Conversion convert;
-    Conversion writeInput;  // makes the notation a reading conversion reads; null for writers
-};
-
-const Entry kEntries[] = {
-    {"TextToBinary", converter::TextToBinary, nullptr},
-    {"BinaryToText", converter::BinaryToText, converter::TextToBinary},
-    {"TextToHex", converter::TextToHex, nullptr},
-    {"HexToText", converter::HexToText, converter::TextToHex},
-    {"TextToNonsens", converter::TextToNonsens, nullptr},
-    {"NonsensToText", converter::NonsensToText, converter::TextToNonsens},
-};
+using bench::Entry;
+using bench::kEntries;
 
 // How the input reaches the engine: one line; lines of 76 that are views into one buffer, as the
 // window gives them; many short lines, each a text of its own; or, for a reader, one line of its

@@ -28,25 +28,12 @@ double Milliseconds(converter::Conversion convert, const converter::LineList& li
 }  // namespace
 
 int main(int argc, char** argv) {
-    struct Entry {
-        const char* name;
-        converter::Conversion convert;
-        converter::Conversion writeInput;
-    };
-    const Entry entries[] = {
-        {"TextToBinary", converter::TextToBinary, nullptr},
-        {"BinaryToText", converter::BinaryToText, converter::TextToBinary},
-        {"TextToHex", converter::TextToHex, nullptr},
-        {"HexToText", converter::HexToText, converter::TextToHex},
-        {"TextToNonsens", converter::TextToNonsens, nullptr},
-        {"NonsensToText", converter::NonsensToText, converter::TextToNonsens},
-    };
     if (argc != 3) {
         std::fprintf(stderr, "usage: first_run TextToBinary|BinaryToText|... MiB\n");
         return 2;
     }
     const std::size_t size = std::strtoull(argv[2], nullptr, 10) << 20;
-    for (const Entry& entry : entries) {
+    for (const bench::Entry& entry : bench::kEntries) {
         if (std::strcmp(argv[1], entry.name) != 0) continue;
         // The input is made with the writers of another process's size, so that the first run's
         // result finds no memory of the same size given back before it.

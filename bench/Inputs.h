@@ -10,6 +10,23 @@
 
 namespace bench {
 
+// Each conversion by its name, and for a reading one the writer of the notation it reads.
+struct Entry {
+    const char* name;
+    converter::Conversion convert;
+    converter::Conversion
+        writeInput;  // makes the notation a reading conversion reads; null for writers
+};
+
+inline constexpr Entry kEntries[] = {
+    {"TextToBinary", converter::TextToBinary, nullptr},
+    {"BinaryToText", converter::BinaryToText, converter::TextToBinary},
+    {"TextToHex", converter::TextToHex, nullptr},
+    {"HexToText", converter::HexToText, converter::TextToHex},
+    {"TextToNonsens", converter::TextToNonsens, nullptr},
+    {"NonsensToText", converter::NonsensToText, converter::TextToNonsens},
+};
+
 inline converter::Text PrintableText(std::size_t size) {
     std::mt19937 random(42);
     std::uniform_int_distribution<int> printable(32, 126);
