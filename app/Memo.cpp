@@ -204,13 +204,8 @@ void TMemo::TellAssistiveTechnology(const TextDocument::Change& change) {
     if (!QAccessible::isActive()) return;
     const int position = AsOffset(change.from);
     if (change.removed > 0) {
-        converter::Text removed;
-        removed.reserve(std::min(change.removed, kToldText));
-        for (const TextDocument::Piece& piece : *change.removedPieces) {
-            removed += piece.Codes().substr(0, kToldText - removed.size());
-            if (removed.size() == kToldText) break;
-        }
-        QAccessibleTextRemoveEvent told(this, position, codepage::FromCodes(removed));
+        QAccessibleTextRemoveEvent told(this, position,
+                                        codepage::FromCodes(change.RemovedCodes(kToldText)));
         QAccessible::updateAccessibility(&told);
     }
     if (change.inserted > 0) {

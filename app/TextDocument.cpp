@@ -33,11 +33,13 @@ enum class CodeClass { Blank, Word, Other, LineBreak };
 
 }  // namespace
 
-converter::Text TextDocument::Change::RemovedCodes() const {
+converter::Text TextDocument::Change::RemovedCodes(std::size_t most) const {
     converter::Text codes;
-    codes.reserve(removed);
-    for (const Piece& piece : *removedPieces)
-        codes += piece.Codes();
+    codes.reserve(std::min(removed, most));
+    for (const Piece& piece : *removedPieces) {
+        if (codes.size() == most) break;
+        codes += piece.Codes().substr(0, most - codes.size());
+    }
     return codes;
 }
 

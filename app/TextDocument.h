@@ -17,6 +17,7 @@
 
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,14 +35,15 @@ public:
 
     // What one change did: from `from` on, `removed` codes gave way to `inserted`, and the text
     // has `addedLines` more lines (fewer than none when it lost some). The removed codes are
-    // readable through RemovedCodes for as long as the observer is being told.
+    // readable through RemovedCodes for as long as the observer is being told: all of them, or
+    // the first `most`.
     struct Change {
         std::size_t from;
         std::size_t removed;
         std::size_t inserted;
         std::ptrdiff_t addedLines;
         const std::vector<Piece>* removedPieces;
-        converter::Text RemovedCodes() const;
+        converter::Text RemovedCodes(std::size_t most = SIZE_MAX) const;
     };
 
     class Observer {
