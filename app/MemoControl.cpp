@@ -373,7 +373,8 @@ void MemoControl::PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at
     // Another program's text comes over the X server at its pace, however big it is.
     const BusyPointer busy(!ours);
     const QMimeData* data = clipboard->mimeData(mode);
-    if (!ours && HoldsText(data)) {
+    if (!HoldsText(data)) return;
+    if (!ours) {
         const auto selection = mode == QClipboard::Selection ? xselection::Selection::Primary
                                                              : xselection::Selection::Clipboard;
         std::optional<QByteArray> utf8 = xselection::ReadUtf8(
@@ -388,7 +389,6 @@ void MemoControl::PasteFrom(QClipboard::Mode mode, std::optional<std::size_t> at
 
 void MemoControl::InsertMimeData(const QMimeData* data, std::optional<std::size_t> at,
                                  bool fromAnotherProgram) {
-    if (!HoldsText(data)) return;
     TextDocument& document = Document();
     const std::size_t from = at.value_or(document.SelectionStart());
     const std::size_t to = at ? *at : document.SelectionEnd();

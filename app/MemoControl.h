@@ -64,7 +64,7 @@ private:
     void BreakLine();
     void Undo();
     void Redo();
-    // Inserts the text of `data`, if it holds any, at `at`, or over the selection where `at`
+    // Inserts the text of `data`, which holds text, at `at`, or over the selection where `at`
     // is none. Data `fromAnotherProgram` is read as the bytes it came in where it can.
     void InsertMimeData(const QMimeData* data, std::optional<std::size_t> at,
                         bool fromAnotherProgram);
