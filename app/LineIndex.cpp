@@ -111,14 +111,6 @@ void LineIndex::SplitStarts<Offset>::Shift(std::size_t line, std::size_t shift) 
 }
 
 template <typename Offset>
-void LineIndex::SplitStarts<Offset>::Insert(std::size_t line, std::size_t start) noexcept {
-    if (stepLine_ < line) StepForwardTo(line);
-    MoveGap(line);
-    starts_[gapStart_++] = static_cast<Offset>(start);
-    ++stepLine_;
-}
-
-template <typename Offset>
 void LineIndex::SplitStarts<Offset>::Remove(std::size_t first, std::size_t count) noexcept {
     if (count == 0) return;
     const std::size_t last = first + count - 1;

@@ -39,9 +39,14 @@ public:
     // Every line after `line` starts `shift` codes later (modulo 2^64, so earlier for a
     // negative amount).
     void Shift(std::size_t line, std::size_t shift) noexcept;
-    // A line that starts at `start` becomes line `line`; the lines from there on move up one.
-    // Needs the room of a Reserve.
-    void Insert(std::size_t line, std::size_t start) noexcept;
+    // The lines that start where `write(starts)` writes, in order, become the lines from `line`
+    // on, and the lines from there on move up by as many. `starts` points to starts of the width
+    // the index holds (std::uint32_t or std::uint64_t), and `write` gives the end of what it
+    // wrote, within the room of a Reserve: many lines go in at once, written where they stay.
+    template <typename Write>
+    void InsertStarts(std::size_t line, Write write) noexcept {
+        Visit([&](auto& starts) { starts.InsertStarts(line, write); });
+    }
     // Lines `first` to `first + count - 1` go; line 0 never does.
     void Remove(std::size_t first, std::size_t count) noexcept;
 
@@ -73,7 +78,15 @@ private:
         std::size_t LineOf(std::size_t offset) const;
         void Reserve(std::size_t more);
         void Shift(std::size_t line, std::size_t shift) noexcept;
-        void Insert(std::size_t line, std::size_t start) noexcept;
+        template <typename Write>
+        void InsertStarts(std::size_t line, Write write) noexcept {
+            if (stepLine_ < line) StepForwardTo(line);
+            MoveGap(line);
+            Offset* const first = starts_.data() + gapStart_;
+            const auto inserted = static_cast<std::size_t>(write(first) - first);
+            gapStart_ += inserted;
+            stepLine_ += inserted;
+        }
         void Remove(std::size_t first, std::size_t count) noexcept;
 
     private:
@@ -115,9 +128,6 @@ inline std::size_t LineIndex::LineOf(std::size_t offset) const {
 }
 inline void LineIndex::Shift(std::size_t line, std::size_t shift) noexcept {
     Visit([&](auto& starts) { starts.Shift(line, shift); });
-}
-inline void LineIndex::Insert(std::size_t line, std::size_t start) noexcept {
-    Visit([&](auto& starts) { starts.Insert(line, start); });
 }
 inline void LineIndex::Remove(std::size_t first, std::size_t count) noexcept {
     Visit([&](auto& starts) { starts.Remove(first, count); });

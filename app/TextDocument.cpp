@@ -1,6 +1,7 @@
 #include "TextDocument.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -10,17 +11,6 @@ constexpr char kLineBreak = converter::CR;
 // Typed codes go into a buffer of this size at most; a bigger insertion, a paste, becomes a
 // buffer of its own as it is.
 constexpr std::size_t kTypedBuffer = std::size_t{64} << 10;
-
-// Calls `found` with the offset of each line break in `codes`: a document holds each as one CR
-// and no LF (they are folded on the way in), so each is one code. Counting the room for an
-// insertion and making its lines both go through here, so that they always agree.
-template <typename Found>
-void ForEachLineBreak(std::string_view codes, Found found) {
-    for (std::size_t at = converter::FindLineBreak(codes); at < codes.size();
-         at = converter::FindLineBreak(codes, at + 1)) {
-        found(at);
-    }
-}
 
 // Grows `items` to hold `size` at least, doubling, so that a run of edits does not copy them
 // each time.
@@ -188,10 +178,10 @@ void TextDocument::Prepare(const std::vector<Piece>& pieces) {
     const std::size_t most = pieces_.size() + pieces.size() + 2;
     MakeRoom(pieces_, most);
     MakeRoom(pieceStarts_, most);
+    // As many line breaks as MoveLines writes starts for: the engine counts them by one rule.
     std::size_t lineBreaks = 0;
     for (const Piece& piece : pieces) {
-        if (!piece.withoutLineBreaks)
-            ForEachLineBreak(piece.Codes(), [&](std::size_t) { ++lineBreaks; });
+        if (!piece.withoutLineBreaks) lineBreaks += converter::CountLineBreaks(piece.Codes());
     }
     lines_.Reserve(lineBreaks, size_ + LengthOf(pieces));
 }
@@ -279,8 +269,13 @@ void TextDocument::MoveLines(std::size_t from, std::size_t to,
     std::size_t at = from;
     for (const Piece& piece : pieces) {
         if (!piece.withoutLineBreaks) {
-            ForEachLineBreak(piece.Codes(),
-                             [&](std::size_t offset) { lines_.Insert(next++, at + offset + 1); });
+            lines_.InsertStarts(next, [&](auto* starts) {
+                using Start = std::remove_pointer_t<decltype(starts)>;
+                auto* const end =
+                    converter::WriteLineStarts(piece.Codes(), static_cast<Start>(at), starts);
+                next += static_cast<std::size_t>(end - starts);
+                return end;
+            });
         }
         at += piece.length;
     }

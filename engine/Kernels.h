@@ -6,6 +6,7 @@
 #define CONVERTER_KERNELS_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Internal.h"
 
@@ -45,6 +46,21 @@ struct VectorKernels {
     // the start of a text: one at each CR and at each LF that no CR stands just before. Gives
     // the place less than 32 codes before `end` where it stopped.
     const char* (*countLineBreaks)(const char* text, const char* end, std::size_t& lineBreaks);
+    // Writes the whole blocks of 32 codes from `next` at `out`, moving it on, with each line
+    // break folded into one CR, as FoldLineBreaks does; `afterCr` says whether the code before
+    // `next` was a CR, going in, and whether the last code it read was, coming out. `out` may be
+    // `next`, or any place before it in the same text. Gives the place less than 32 codes before
+    // `end` where it stopped.
+    const char* (*foldLineBreaks)(const char* next, const char* end, char*& out, bool& afterCr);
+    // Writes at `starts`, moving it on, where the line after each line break that ends in whole
+    // blocks of 32 codes from `next` starts: `startOfNext` plus one plus the offset from `next`
+    // of the break's last code, an LF or a CR that no LF follows. Looks at the code after a block
+    // only where it lies before `end`. Gives the place less than 32 codes before `end` where it
+    // stopped; the narrow and the wide one differ only in the width of the starts.
+    const char* (*writeLineStarts)(const char* next, const char* end, std::uint32_t startOfNext,
+                                   std::uint32_t*& starts);
+    const char* (*writeWideLineStarts)(const char* next, const char* end, std::uint64_t startOfNext,
+                                       std::uint64_t*& starts);
 };
 
 // The vector kernels a conversion runs now: those of this processor, or none (nullptr) where it

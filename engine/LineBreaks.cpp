@@ -1,6 +1,6 @@
-// Finding, counting and folding the line breaks of a text that comes in: the vector kernel looks
-// for the first CR or LF, the scalar code finishes what it leaves and runs alone where there is
-// no kernel.
+// Finding, counting and folding the line breaks of a text that comes in, and where its lines
+// start: the vector kernels look through blocks of codes, the scalar code finishes what they
+// leave and runs alone where there are none.
 
 #include <algorithm>
 #include <cstring>
@@ -47,17 +47,59 @@ std::size_t CountLineBreaks(std::string_view codes) {
     return lineBreaks;
 }
 
-char* FoldLineBreaks(std::string_view codes, char* out) {
-    for (std::size_t from = 0;;) {
-        const std::size_t at = FindLineBreak(codes, from);
-        // Nothing moves in place until the first CR LF pair has been folded.
-        if (out != codes.data() + from) std::memmove(out, codes.data() + from, at - from);
-        out += at - from;
-        if (at == codes.size()) return out;
-        // Measured before the CR is written, which in place may stand over the LF of "\n\n".
-        from = at + LineBreakLength(codes, at);
-        *out++ = CR;
+namespace {
+
+template <typename Start>
+Start* WriteStarts(std::string_view codes, Start first, Start* starts) {
+    const char* next = codes.data();
+    const char* const end = codes.data() + codes.size();
+    if (const internal::VectorKernels* vector = internal::Vector()) {
+        if constexpr (sizeof(Start) == sizeof(std::uint32_t)) {
+            next = vector->writeLineStarts(next, end, first, starts);
+        } else {
+            next = vector->writeWideLineStarts(next, end, first, starts);
+        }
     }
+    for (; next < end; ++next) {
+        if (*next == '\n' || (*next == CR && (next + 1 == end || next[1] != '\n')))
+            *starts++ = first + static_cast<Start>(next + 1 - codes.data());
+    }
+    return starts;
+}
+
+}  // namespace
+
+std::uint32_t* WriteLineStarts(std::string_view codes, std::uint32_t first, std::uint32_t* starts) {
+    return WriteStarts(codes, first, starts);
+}
+
+std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std::uint64_t* starts) {
+    return WriteStarts(codes, first, starts);
+}
+
+// Only an LF needs folding: a lone CR stays as it is. So the text is copied from LF to LF, and
+// an LF becomes a CR, or goes where a CR stands before it.
+char* FoldLineBreaks(std::string_view codes, char* out) {
+    const char* next = codes.data();
+    const char* const end = next + codes.size();
+    bool afterCr = false;  // whether the code before `next` is a CR
+    if (const internal::VectorKernels* vector = internal::Vector())
+        next = vector->foldLineBreaks(next, end, out, afterCr);
+    while (next < end) {
+        const auto* lf =
+            static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
+        const char* const until = lf == nullptr ? end : lf;
+        // Read before the copy, which in place may stand over the codes before it.
+        if (until > next) afterCr = until[-1] == CR;
+        // Nothing moves in place until the first CR LF pair has been folded.
+        if (out != next) std::memmove(out, next, static_cast<std::size_t>(until - next));
+        out += until - next;
+        if (lf == nullptr) break;
+        if (!afterCr) *out++ = CR;
+        afterCr = false;
+        next = lf + 1;
+    }
+    return out;
 }
 
 }  // namespace converter

@@ -10,6 +10,7 @@
 #define CONVERTER_AVX2_KERNELS 1
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Internal.h"
 
@@ -28,6 +29,11 @@ const char* ReadSymbolBlocks(const char* next, const char* end, SymbolCutter& gr
 
 const char* FindLineBreak(const char* next, const char* end);
 const char* CountLineBreaks(const char* text, const char* end, std::size_t& lineBreaks);
+const char* FoldLineBreaks(const char* next, const char* end, char*& out, bool& afterCr);
+const char* WriteLineStarts(const char* next, const char* end, std::uint32_t startOfNext,
+                            std::uint32_t*& starts);
+const char* WriteLineStarts(const char* next, const char* end, std::uint64_t startOfNext,
+                            std::uint64_t*& starts);
 
 }  // namespace converter::internal::avx2
 

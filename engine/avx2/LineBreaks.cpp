@@ -51,6 +51,112 @@ CONVERTER_AVX2 const char* CountLineBreaks(const char* next, const char* end,
     return next;
 }
 
+namespace {
+
+// A bit per code of the block: set where a line ends, at each LF and at each CR that no LF
+// follows; `lfAfter` says whether the code after the block is an LF.
+CONVERTER_AVX2 inline std::uint32_t LineEnds(__m256i codes, bool lfAfter) {
+    const auto crs = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8(CR))));
+    const auto lfs = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8('\n'))));
+    return lfs | (crs & ~((lfs >> 1) | (lfAfter ? 1u << 31 : 0)));
+}
+
+// Whether the code after the block of `width` codes at `next` is an LF.
+inline bool LfAfter(const char* next, const char* end, std::ptrdiff_t width) {
+    return end - next > width && next[width] == '\n';
+}
+
+// The starts are gathered in a batch on the stack and copied out whole: each step of 64 codes
+// writes its first four starts whether it has them or not, so that the usual step, with none or
+// a few, takes no branch that depends on the text. Only past four does it loop.
+template <typename Start>
+CONVERTER_AVX2 inline const char* WriteStarts(const char* next, const char* end, Start startOfNext,
+                                              Start*& starts) {
+    constexpr std::size_t kFlushFrom = 64;
+    constexpr std::size_t kAlways = 4;
+    Start batch[kFlushFrom + 64 + kAlways];
+    std::size_t filled = 0;
+    const auto take = [&](std::uint64_t ends) {
+        const auto count = static_cast<std::size_t>(__builtin_popcountll(ends));
+        const auto put = [&](std::size_t i) {
+            batch[filled + i] =
+                startOfNext + static_cast<Start>(ends == 0 ? 0 : __builtin_ctzll(ends)) + 1;
+            ends &= ends - 1;
+        };
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < kAlways; ++i)
+            put(i);
+        for (std::size_t i = kAlways; i < count; ++i)
+            put(i);
+        filled += count;
+        if (filled < kFlushFrom) return;
+        std::memcpy(starts, batch, filled * sizeof(Start));
+        starts += filled;
+        filled = 0;
+    };
+    for (; end - next >= 64; next += 64, startOfNext += 64) {
+        const std::uint64_t low = LineEnds(Load32(next), LfAfter(next, end, 32));
+        const std::uint64_t high = LineEnds(Load32(next + 32), LfAfter(next, end, 64));
+        take(low | (high << 32));
+    }
+    if (end - next >= 32) {
+        take(LineEnds(Load32(next), LfAfter(next, end, 32)));
+        next += 32;
+        startOfNext += 32;
+    }
+    std::memcpy(starts, batch, filled * sizeof(Start));
+    starts += filled;
+    return next;
+}
+
+}  // namespace
+
+// In place, a block with no LF, as most are, is only read until a CR LF pair has been folded;
+// after that, and into another buffer, it is stored as it stands. A block whose LFs all stand
+// alone has them blended into CRs; one with a CR LF pair has that LF dropped by Keep32. Every
+// store lies within the 32 codes from `out`, which is never past `next`: in place, it only
+// writes over codes already read.
+CONVERTER_AVX2 const char* FoldLineBreaks(const char* next, const char* end, char*& out,
+                                          bool& afterCr) {
+    char* to = out;
+    std::uint32_t crBefore = afterCr ? 1 : 0;
+    for (; end - next >= 32; next += 32) {
+        const __m256i codes = Load32(next);
+        const std::uint32_t crs = Where(codes, CR);
+        const std::uint32_t lfs = Where(codes, '\n');
+        const std::uint32_t pairedLfs = lfs & ((crs << 1) | crBefore);
+        crBefore = crs >> 31;
+        if (lfs == 0) {
+            if (to != next) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), codes);
+            to += 32;
+            continue;
+        }
+        const __m256i folded = _mm256_blendv_epi8(codes, _mm256_set1_epi8(CR),
+                                                  _mm256_cmpeq_epi8(codes, _mm256_set1_epi8('\n')));
+        if (pairedLfs == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), folded);
+            to += 32;
+        } else {
+            to = Keep32(folded, ~pairedLfs, to);
+        }
+    }
+    out = to;
+    afterCr = crBefore != 0;
+    return next;
+}
+
+CONVERTER_AVX2 const char* WriteLineStarts(const char* next, const char* end,
+                                           std::uint32_t startOfNext, std::uint32_t*& starts) {
+    return WriteStarts(next, end, startOfNext, starts);
+}
+
+CONVERTER_AVX2 const char* WriteLineStarts(const char* next, const char* end,
+                                           std::uint64_t startOfNext, std::uint64_t*& starts) {
+    return WriteStarts(next, end, startOfNext, starts);
+}
+
 }  // namespace converter::internal::avx2
 
 #endif  // CONVERTER_AVX2_KERNELS

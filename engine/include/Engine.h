@@ -171,6 +171,13 @@ inline std::size_t LineBreakLength(std::string_view codes, std::size_t at) {
 // How many line breaks `codes` hold.  CountLineBreaks("a\r\nb\nc\r") == 3
 [[nodiscard]] std::size_t CountLineBreaks(std::string_view codes);
 
+// Writes at `starts`, in order, where the line after each line break of `codes` starts, as
+// `first` plus its offset in `codes`: as many as CountLineBreaks(codes). Gives the end of what it
+// wrote. A text's line index is made from it, many lines at a time rather than a search a line.
+//   WriteLineStarts("a\r\nb\nc", 10, out) writes 13 and 15 and gives out + 2
+std::uint32_t* WriteLineStarts(std::string_view codes, std::uint32_t first, std::uint32_t* starts);
+std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std::uint64_t* starts);
+
 // Writes `codes` at `out` with each line break folded into one CR, and gives the end of what it
 // wrote, at most codes.size() codes; `out` may be codes.data(), which folds them in place.
 //   FoldLineBreaks("a\r\nb\n", out) writes "a\rb\r" and gives out + 4

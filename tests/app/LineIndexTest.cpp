@@ -5,11 +5,21 @@
 #include <algorithm>
 #include <cstddef>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "LineIndex.h"
 
 namespace {
+
+// Puts lines that start at `starts` in from line `line` on, with one InsertStarts.
+void InsertLines(LineIndex& index, std::size_t line, const std::vector<std::size_t>& starts) {
+    index.InsertStarts(line, [&](auto* to) {
+        for (const std::size_t start : starts)
+            *to++ = static_cast<std::remove_pointer_t<decltype(to)>>(start);
+        return to;
+    });
+}
 
 void ExpectHolds(const LineIndex& index, const std::vector<std::size_t>& starts) {
     ASSERT_EQ(index.Count(), starts.size());
@@ -58,19 +68,19 @@ TEST(LineIndex, HoldsTheStartsThatAPlainListGetsFromTheSameEdits) {
                 const std::size_t breaks = random() % 4 + 1;
                 shift(line, 3 * breaks);
                 index.Reserve(breaks + random() % 3 * 100);
-                for (std::size_t i = 0; i < breaks; ++i) {
-                    const std::size_t start = starts[line] + 1 + 3 * i + random() % 3;
-                    index.Insert(line + 1 + i, start);
-                    starts.insert(starts.begin() + static_cast<std::ptrdiff_t>(line + 1 + i),
-                                  start);
-                }
+                std::vector<std::size_t> broken;
+                for (std::size_t i = 0; i < breaks; ++i)
+                    broken.push_back(starts[line] + 1 + 3 * i + random() % 3);
+                InsertLines(index, line + 1, broken);
+                starts.insert(starts.begin() + static_cast<std::ptrdiff_t>(line + 1),
+                              broken.begin(), broken.end());
                 break;
             }
             case 4: {  // a line start between two others, with no shift first
                 if (room == 0) break;
                 const std::size_t start = starts[line] + 1 + random() % room;
                 index.Reserve(1);
-                index.Insert(line + 1, start);
+                InsertLines(index, line + 1, {start});
                 starts.insert(starts.begin() + static_cast<std::ptrdiff_t>(line + 1), start);
                 break;
             }
@@ -92,8 +102,7 @@ TEST(LineIndex, HoldsTheStartsThatAPlainListGetsFromTheSameEdits) {
                 fresh.push_back(fresh.back() + 1 + random() % 20);
             index = LineIndex();
             index.Reserve(fresh.size());
-            for (std::size_t i = 1; i < fresh.size(); ++i)
-                index.Insert(i, fresh[i]);
+            InsertLines(index, 1, std::vector<std::size_t>(fresh.begin() + 1, fresh.end()));
             starts = fresh;
         }
         ASSERT_NO_FATAL_FAILURE(ExpectHolds(index, starts)) << "after edit " << edit;
@@ -106,12 +115,11 @@ TEST(LineIndex, WidensItsStartsForATextPast4GiB) {
     constexpr std::size_t k4GiB = std::size_t{1} << 32;
     LineIndex index;
     index.Reserve(2);
-    index.Insert(1, 100);
-    index.Insert(2, k4GiB - 10);
+    InsertLines(index, 1, {100, k4GiB - 10});
     index.Shift(0, 7);  // lazily, on lines 1 and 2
     index.Reserve(1, k4GiB + 1000);
     index.Shift(1, 20);
-    index.Insert(3, k4GiB + 500);
+    InsertLines(index, 3, {k4GiB + 500});
     const std::vector<std::size_t> starts{0, 107, k4GiB - 10 + 7 + 20, k4GiB + 500};
     ExpectHolds(index, starts);
 }

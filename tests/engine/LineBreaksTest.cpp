@@ -1,6 +1,7 @@
-// The line breaks of a text that comes in (CR LF, a lone CR, a lone LF), found, counted and folded
-// into one CR: a table of cases, then random texts of every length around the kernel's steps of
-// 32 and 64 codes, from every starting offset, on both paths, against the literal rule.
+// The line breaks of a text that comes in (CR LF, a lone CR, a lone LF), found, counted, folded
+// into one CR and turned into the starts of the lines after them: a table of cases, then random
+// texts of every length around the kernel's steps of 32 and 64 codes, from every starting offset,
+// on both paths, against the literal rule.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,26 @@
 
 namespace converter {
 namespace {
+
+// What WriteLineStarts writes for `codes`, in starts of either width, from `first` on.
+template <typename Start>
+std::vector<Start> WrittenStarts(std::string_view codes, Start first) {
+    std::vector<Start> starts(codes.size() + 1, Start{7});
+    starts.resize(
+        static_cast<std::size_t>(WriteLineStarts(codes, first, starts.data()) - starts.data()));
+    return starts;
+}
+
+// Both widths of starts against the literal rule; the wide ones past 4 GiB.
+void ExpectLineStarts(std::string_view codes, const std::string& where) {
+    EXPECT_EQ(WrittenStarts<std::uint32_t>(codes, 10),
+              reference::LineStarts<std::uint32_t>(codes, 10))
+        << where;
+    constexpr std::uint64_t kPastFourGiB = std::uint64_t{5} << 30;
+    EXPECT_EQ(WrittenStarts<std::uint64_t>(codes, kPastFourGiB),
+              reference::LineStarts<std::uint64_t>(codes, kPastFourGiB))
+        << where;
+}
 
 struct Case {
     std::string_view codes;
@@ -53,6 +74,7 @@ TEST(LineBreaks, AreEachCrLfPairAndEveryOtherCrOrLf) {
             inPlace.resize(
                 static_cast<std::size_t>(FoldLineBreaks(inPlace, inPlace.data()) - inPlace.data()));
             EXPECT_EQ(inPlace, c.folded) << path << " in place " << shown;
+            ExpectLineStarts(c.codes, std::string(path) + " " + shown);
         }
     });
 }
@@ -86,10 +108,19 @@ TEST(LineBreaks, AreFoundOnBothPathsAsTheLiteralRuleFindsThem) {
                         << where << ", from " << from;
                 }
                 ASSERT_EQ(CountLineBreaks(codes), starts.size()) << where;
-                Text folded(codes);
-                folded.resize(static_cast<std::size_t>(FoldLineBreaks(folded, folded.data()) -
-                                                       folded.data()));
-                ASSERT_EQ(folded, reference::FoldedLineBreaks(codes)) << where;
+                for (std::size_t from = 0; from <= codes.size(); from += 1 + from / 8) {
+                    const std::string_view tail = std::string_view(codes).substr(from);
+                    const std::string at = where + ", from " + std::to_string(from);
+                    Text inPlace(tail);
+                    inPlace.resize(static_cast<std::size_t>(
+                        FoldLineBreaks(inPlace, inPlace.data()) - inPlace.data()));
+                    ASSERT_EQ(inPlace, reference::FoldedLineBreaks(tail)) << at << ", in place";
+                    Text elsewhere(tail.size(), '?');
+                    elsewhere.resize(static_cast<std::size_t>(
+                        FoldLineBreaks(tail, elsewhere.data()) - elsewhere.data()));
+                    ASSERT_EQ(elsewhere, inPlace) << at;
+                    ExpectLineStarts(tail, at);
+                }
             });
         }
     }

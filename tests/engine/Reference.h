@@ -155,6 +155,15 @@ inline std::vector<std::size_t> LineBreakStarts(std::string_view codes) {
     return starts;
 }
 
+// Where the line after each of those line breaks starts, `first` plus its offset.
+template <typename Start>
+std::vector<Start> LineStarts(std::string_view codes, Start first) {
+    std::vector<Start> starts;
+    for (const std::size_t at : LineBreakStarts(codes))
+        starts.push_back(static_cast<Start>(first + at + (codes.substr(at, 2) == "\r\n" ? 2 : 1)));
+    return starts;
+}
+
 // The text with each of those line breaks replaced by one CR.
 inline Text FoldedLineBreaks(std::string_view codes) {
     Text folded;
