@@ -29,7 +29,11 @@
 //   X paste   16 MiB pasted with Ctrl+V until painted while another process (xclip) owns the
 //             clipboard, against "xclip -selection clipboard -o > file" reading it; target 2
 //   idle      the process's CPU time while the event loop runs with both areas full
-// and, each in a fresh process of its own, since a process's peak memory can only grow, the
+// With --big, the big texts' tables: each press after typing at both ends of the text, at 16 MiB,
+// 256 MiB and 1 GiB and on 10 million lines of 2 and of 76 codes, the first press apart from the
+// later ones; pastes and copies against xclip; a key at the top of a long line, then idle. A
+// second argument, "ASCII >> BINARY/256 MiB line" say, prints that one press's row alone.
+// And, each in a fresh process of its own, since a process's peak memory can only grow, the
 // memory an action takes over the idle window (VmHWM after it less VmRSS before it):
 //   press_bench --peak        the 16 MiB "ASCII >> BINARY" press, against its input and result;
 //                             target 1.5
@@ -63,6 +67,7 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Application.h"
@@ -159,6 +164,32 @@ double MsSince(const QElapsedTimer& timer) {
 // timed run starts with the heap's freed memory given back too.
 void MapLargeTextsOnTheirOwn() { mallopt(M_MMAP_THRESHOLD, 256 << 10); }
 void GiveBackFreedMemory() { malloc_trim(0); }
+
+// Touches `bytes` of fresh memory on every CPU and gives it back. This machine hands memory that
+// has lain free for some seconds back to its host, and the next touch of it costs many times a
+// fresh page's usual faulting and zeroing (2 GiB: 6.6 s on one thread, 0.15 s once warm), so a
+// first run pays that or not as the runs before it left memory. A first press and the engine's
+// first run in a fresh process each run right after this, on memory in the same state.
+void WarmFreeMemory(std::size_t bytes) {
+    void* const mapped =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return;
+    madvise(mapped, bytes, MADV_HUGEPAGE);
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t each = (bytes + threads - 1) / threads;
+    {
+        std::vector<std::jthread> touching;
+        for (unsigned part = 0; part < threads; ++part) {
+            touching.emplace_back([=] {
+                char* const begin = static_cast<char*>(mapped);
+                for (std::size_t at = part * each; at < std::min(bytes, (part + 1) * each);
+                     at += 4096)
+                    begin[at] = 1;
+            });
+        }
+    }
+    munmap(mapped, bytes);
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -528,13 +559,15 @@ int RunEngineOnce(const char* caption, const char* path) {
 // text into pieces: the first press against the engine's first run in a fresh process on the
 // same codes, later presses against the engine here on the same stretches the window hands it;
 // and the longest the event loop was blocked over those presses.
-void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output) {
+void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output,
+                             const std::string& onlyRow) {
     const QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("input"));
     std::printf("\n%-18s %-16s %9s %9s %7s %9s %9s %7s %9s\n", "press, typed ends", "text",
                 "first ms", "fresh ms", "ratio", "later ms", "engine ms", "ratio", "blocked");
     for (const Shape& shape : kShapes) {
         for (const ButtonRole& press : kPresses) {
+            if (!onlyRow.empty() && onlyRow != CaptionOf(press) + "/" + shape.name) continue;
             const Text block = InputCodes(press, kLarge);
             const std::size_t codes = shape.Codes() + 4;
             const double resultPerCode =
@@ -561,10 +594,15 @@ void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output) {
                 GiveBackFreedMemory();
                 return TimeUntilPainted(output, [&] { button->click(); });
             };
+            const std::size_t touched = 2 * codes + result;
             double firstMs = 0;
+            output.Clear();
+            GiveBackFreedMemory();
+            WarmFreeMemory(touched);
             double blockedMs = LongestBlockMs([&] { firstMs = pressMs(); });
             output.Clear();
             GiveBackFreedMemory();
+            WarmFreeMemory(touched);
             const double freshMs = FreshEngineMs(press, file);
             const int runs = codes > kLarge * 4 ? 2 : 3;
             double laterMs = 0;
@@ -588,8 +626,9 @@ void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output) {
     }
     std::printf(
         "first: the first press on the text, against the engine's first run in a fresh process "
-        "on the same codes as one view\nlater: the median of later presses, against the engine "
-        "here on the same stretches; blocked: the longest the event loop waited, ms\n");
+        "on the same codes as one view, each right after as much fresh memory as the press "
+        "needs was touched and given back\nlater: the median of later presses, against the "
+        "engine here on the same stretches; blocked: the longest the event loop waited, ms\n");
 }
 
 // The longest the event loop waits after a key typed at the top of a long line, over a second
@@ -947,9 +986,10 @@ int main(int argc, char* argv[]) {
     auto* output = window.findChild<TMemo*>("Memo2");
     Activate(window, *input);
 
-    const QByteArray mode = argc == 2 ? QByteArray(argv[1]) : QByteArray();
+    const QByteArray mode = argc >= 2 ? QByteArray(argv[1]) : QByteArray();
     if (mode == "--big") {
-        PrintPressesAfterTyping(window, *input, *output);
+        PrintPressesAfterTyping(window, *input, *output, argc == 3 ? argv[2] : "");
+        if (argc == 3) return 0;
         PrintTransfers(*input);
         PrintSettlingAfterKey(*input);
         return 0;
