@@ -3,10 +3,13 @@
 // leave and runs alone where there are none.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <numeric>
 
 #include "Engine.h"
 #include "Kernels.h"
+#include "Parts.h"
 
 namespace converter {
 
@@ -34,8 +37,10 @@ std::size_t FindLineBreak(std::string_view codes, std::size_t from) {
     return static_cast<std::size_t>(std::find_if(next, end, IsCrOrLf) - codes.data());
 }
 
+namespace {
+
 // A break starts at each CR, and at each LF that is not the second code of a CR LF pair.
-std::size_t CountLineBreaks(std::string_view codes) {
+std::size_t CountOnOneThread(std::string_view codes) {
     std::size_t lineBreaks = 0;
     const char* next = codes.data();
     const char* const end = codes.data() + codes.size();
@@ -47,10 +52,45 @@ std::size_t CountLineBreaks(std::string_view codes) {
     return lineBreaks;
 }
 
+// A big text is read on several threads, each over its own part. No cut falls between the CR
+// and the LF of a pair, so each part holds whole line breaks and reads as a text of its own.
+struct Parts {
+    unsigned count = 1;
+    std::array<std::size_t, internal::kMostThreads + 1> cuts{};
+
+    explicit Parts(std::string_view codes) {
+        count = static_cast<unsigned>(std::max<std::size_t>(
+            1, std::min<std::size_t>(internal::ThreadsFor(codes.size()), codes.size())));
+        const std::size_t each = codes.size() / count;
+        for (unsigned part = 1; part < count; ++part) {
+            std::size_t cut = part * each;
+            if (codes[cut - 1] == CR && codes[cut] == '\n') ++cut;
+            cuts[part] = cut;
+        }
+        cuts[count] = codes.size();
+    }
+
+    std::string_view Of(std::string_view codes, unsigned part) const {
+        return codes.substr(cuts[part], cuts[part + 1] - cuts[part]);
+    }
+};
+
+}  // namespace
+
+std::size_t CountLineBreaks(std::string_view codes) {
+    const Parts parts(codes);
+    if (parts.count == 1) return CountOnOneThread(codes);
+    std::array<std::size_t, internal::kMostThreads> counts{};
+    internal::RunParts(parts.count, [&](unsigned part) {
+        counts[part] = CountOnOneThread(parts.Of(codes, part));
+    });
+    return std::accumulate(counts.begin(), counts.end(), std::size_t{0});
+}
+
 namespace {
 
 template <typename Start>
-Start* WriteStarts(std::string_view codes, Start first, Start* starts) {
+Start* WriteStartsOnOneThread(std::string_view codes, Start first, Start* starts) {
     const char* next = codes.data();
     const char* const end = codes.data() + codes.size();
     if (const internal::VectorKernels* vector = internal::Vector()) {
@@ -65,6 +105,24 @@ Start* WriteStarts(std::string_view codes, Start first, Start* starts) {
             *starts++ = first + static_cast<Start>(next + 1 - codes.data());
     }
     return starts;
+}
+
+// Each part's starts go where the counts of the parts before it end, which a first pass over
+// the parts, on their threads too, gives.
+template <typename Start>
+Start* WriteStarts(std::string_view codes, Start first, Start* starts) {
+    const Parts parts(codes);
+    if (parts.count == 1) return WriteStartsOnOneThread(codes, first, starts);
+    std::array<std::size_t, internal::kMostThreads + 1> ends{};
+    internal::RunParts(parts.count, [&](unsigned part) {
+        ends[part + 1] = CountOnOneThread(parts.Of(codes, part));
+    });
+    std::partial_sum(ends.begin(), ends.end(), ends.begin());
+    internal::RunParts(parts.count, [&](unsigned part) {
+        WriteStartsOnOneThread(parts.Of(codes, part), first + static_cast<Start>(parts.cuts[part]),
+                               starts + ends[part]);
+    });
+    return starts + ends[parts.count];
 }
 
 }  // namespace

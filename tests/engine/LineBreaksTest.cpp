@@ -81,7 +81,8 @@ TEST(LineBreaks, AreEachCrLfPairAndEveryOtherCrOrLf) {
 
 // Texts of mostly other codes, with a line break now and then or none at all, so that the kernel
 // finds one in the middle of a step of 64, in either half of it, in its last block of 32, in
-// the codes it leaves to the scalar code, or none; searched from every offset.
+// the codes it leaves to the scalar code, or none; searched from every offset. Counted and
+// their starts written on several threads too, with cuts that fall next to CR LF pairs.
 TEST(LineBreaks, AreFoundOnBothPathsAsTheLiteralRuleFindsThem) {
     std::mt19937 random(21);
     std::uniform_int_distribution<int> code(0, 255);
@@ -121,6 +122,12 @@ TEST(LineBreaks, AreFoundOnBothPathsAsTheLiteralRuleFindsThem) {
                     ASSERT_EQ(elsewhere, inPlace) << at;
                     ExpectLineStarts(tail, at);
                 }
+            });
+            reference::OnEachThreadCount([&](unsigned threads) {
+                const std::string where = std::to_string(codes.size()) + " codes, " +
+                                          std::to_string(threads) + " threads";
+                ASSERT_EQ(CountLineBreaks(codes), starts.size()) << where;
+                ExpectLineStarts(codes, where);
             });
         }
     }
