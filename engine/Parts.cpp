@@ -92,9 +92,12 @@ unsigned AffinityCpus() {
     return std::thread::hardware_concurrency();
 }
 
+// The CPUs are asked only for a size that could use more than one, so that small work, in a
+// text area's edits above all, never waits on the system's files.
 unsigned ThreadsFor(std::size_t bytes) {
     const unsigned forced = forcedThreads.load(std::memory_order_relaxed);
     if (forced != 0) return forced;
+    if (bytes < 2 * kBytesPerThread) return 1;
     static const unsigned usable = std::clamp(UsableCpus(AffinityCpus(), ""), 1u, kMostThreads);
     return static_cast<unsigned>(std::clamp<std::size_t>(bytes / kBytesPerThread, 1, usable));
 }

@@ -7,6 +7,7 @@
 #define CONVERTER_PARTS_H
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -48,17 +49,20 @@ void UseThreads(unsigned count);
 
 // Runs `work(part)` for each part from 0 to `parts` - 1, part 0 on the calling thread and each
 // other on a thread of its own, and returns when all are done. Where the system refuses a thread,
-// its part runs on the calling thread instead: the result is the same, only slower.
+// or the memory to start one, its part runs on the calling thread instead: the result is the
+// same, only slower, so that work that must not fail (a text area's line index) may run here.
 template <typename Work>
 void RunParts(unsigned parts, const Work& work) {
     std::vector<std::jthread> threads;
-    threads.reserve(parts > 0 ? parts - 1 : 0);
     unsigned started = 1;
     try {
+        threads.reserve(parts > 0 ? parts - 1 : 0);
         for (; started < parts; ++started)
             threads.emplace_back([&work, started] { work(started); });
     } catch (const std::system_error&) {
         // the parts from `started` on run here
+    } catch (const std::bad_alloc&) {
+        // the same
     }
     work(0);
     for (unsigned part = started; part < parts; ++part)
