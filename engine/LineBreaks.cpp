@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include "Engine.h"
 #include "Kernels.h"
@@ -135,9 +138,11 @@ std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std:
     return WriteStarts(codes, first, starts);
 }
 
+namespace {
+
 // Only an LF needs folding: a lone CR stays as it is. So the text is copied from LF to LF, and
 // an LF becomes a CR, or goes where a CR stands before it.
-char* FoldLineBreaks(std::string_view codes, char* out) {
+char* FoldOnOneThread(std::string_view codes, char* out) {
     const char* next = codes.data();
     const char* const end = next + codes.size();
     bool afterCr = false;  // whether the code before `next` is a CR
@@ -158,6 +163,76 @@ char* FoldLineBreaks(std::string_view codes, char* out) {
         next = lf + 1;
     }
     return out;
+}
+
+// The CR LF pairs in `codes`, each of which folding makes one code shorter.
+std::size_t CrLfPairs(std::string_view codes) {
+    std::size_t pairs = 0;
+    const char* next = codes.data();
+    const char* const end = next + codes.size();
+    if (const internal::VectorKernels* vector = internal::Vector())
+        next = vector->countCrLfPairs(next, end, pairs);
+    for (; next < end; ++next)
+        pairs += *next == '\n' && next > codes.data() && next[-1] == CR;
+    return pairs;
+}
+
+// How many codes at the front of `codes` fold into `wanted` codes at least (or all of them), with
+// no CR LF pair split.
+std::size_t FrontGiving(std::string_view codes, std::size_t wanted) {
+    std::size_t front = std::min(wanted, codes.size());
+    for (;;) {
+        if (front > 0 && front < codes.size() && codes[front - 1] == CR && codes[front] == '\n')
+            ++front;
+        const std::size_t given = front - CrLfPairs(codes.substr(0, front));
+        if (given >= wanted || front == codes.size()) return front;
+        front = std::min(codes.size(), front + (wanted - given));
+    }
+}
+
+}  // namespace
+
+// A big text is folded on several threads, each over its own part, whose place in what is
+// written the CR LF pairs before it give (a first pass, on the threads too). A part's first
+// codes, as many as those pairs, are where the parts would meet: in place they land on codes
+// that the part before may still have to read, and the kernel of the part before may store past
+// its last code by as many codes as it dropped. So they go to a buffer of their own, put in
+// place once every part is done; where that buffer cannot be had, one thread folds it all.
+char* FoldLineBreaks(std::string_view codes, char* out) {
+    const Parts parts(codes);
+    if (parts.count == 1) return FoldOnOneThread(codes, out);
+    std::array<std::size_t, internal::kMostThreads + 1> pairsBefore{};
+    internal::RunParts(parts.count, [&](unsigned part) {
+        pairsBefore[part + 1] = CrLfPairs(parts.Of(codes, part));
+    });
+    std::partial_sum(pairsBefore.begin(), pairsBefore.end(), pairsBefore.begin());
+    std::vector<std::string> fronts;
+    try {
+        fronts.resize(parts.count);
+        // FrontGiving gives at most one code more than it is asked for.
+        for (unsigned part = 1; part < parts.count; ++part) {
+            if (pairsBefore[part] > 0) fronts[part].resize(pairsBefore[part] + 1);
+        }
+    } catch (const std::bad_alloc&) {
+        return FoldOnOneThread(codes, out);
+    }
+    internal::RunParts(parts.count, [&](unsigned part) {
+        std::string_view codesOfPart = parts.Of(codes, part);
+        char* at = out + parts.cuts[part] - pairsBefore[part];
+        if (pairsBefore[part] > 0) {
+            const std::size_t front = FrontGiving(codesOfPart, pairsBefore[part]);
+            std::string& kept = fronts[part];
+            kept.resize(static_cast<std::size_t>(
+                FoldOnOneThread(codesOfPart.substr(0, front), kept.data()) - kept.data()));
+            at += kept.size();
+            codesOfPart.remove_prefix(front);
+        }
+        FoldOnOneThread(codesOfPart, at);
+    });
+    for (unsigned part = 1; part < parts.count; ++part)
+        std::memcpy(out + parts.cuts[part] - pairsBefore[part], fronts[part].data(),
+                    fronts[part].size());
+    return out + codes.size() - pairsBefore[parts.count];
 }
 
 }  // namespace converter

@@ -113,6 +113,19 @@ CONVERTER_AVX2 inline const char* WriteStarts(const char* next, const char* end,
 
 }  // namespace
 
+CONVERTER_AVX2 const char* CountCrLfPairs(const char* text, const char* end, std::size_t& pairs) {
+    std::uint32_t crBefore = 0;
+    const char* next = text;
+    for (; end - next >= 32; next += 32) {
+        const __m256i codes = Load32(next);
+        const std::uint32_t crs = Where(codes, CR);
+        pairs += static_cast<std::size_t>(
+            __builtin_popcount(Where(codes, '\n') & ((crs << 1) | crBefore)));
+        crBefore = crs >> 31;
+    }
+    return next;
+}
+
 // In place, a block with no LF, as most are, is only read until a CR LF pair has been folded;
 // after that, and into another buffer, it is stored as it stands. A block whose LFs all stand
 // alone has them blended into CRs; one with a CR LF pair has that LF dropped by Keep32. Every

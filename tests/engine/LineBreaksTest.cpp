@@ -81,8 +81,8 @@ TEST(LineBreaks, AreEachCrLfPairAndEveryOtherCrOrLf) {
 
 // Texts of mostly other codes, with a line break now and then or none at all, so that the kernel
 // finds one in the middle of a step of 64, in either half of it, in its last block of 32, in
-// the codes it leaves to the scalar code, or none; searched from every offset. Counted and
-// their starts written on several threads too, with cuts that fall next to CR LF pairs.
+// the codes it leaves to the scalar code, or none; searched from every offset. Counted, folded
+// and their starts written on several threads too, with cuts that fall next to CR LF pairs.
 TEST(LineBreaks, AreFoundOnBothPathsAsTheLiteralRuleFindsThem) {
     std::mt19937 random(21);
     std::uniform_int_distribution<int> code(0, 255);
@@ -128,6 +128,14 @@ TEST(LineBreaks, AreFoundOnBothPathsAsTheLiteralRuleFindsThem) {
                                           std::to_string(threads) + " threads";
                 ASSERT_EQ(CountLineBreaks(codes), starts.size()) << where;
                 ExpectLineStarts(codes, where);
+                Text inPlace(codes);
+                inPlace.resize(static_cast<std::size_t>(FoldLineBreaks(inPlace, inPlace.data()) -
+                                                        inPlace.data()));
+                ASSERT_EQ(inPlace, reference::FoldedLineBreaks(codes)) << where << ", in place";
+                Text elsewhere(codes.size(), '?');
+                elsewhere.resize(static_cast<std::size_t>(FoldLineBreaks(codes, elsewhere.data()) -
+                                                          elsewhere.data()));
+                ASSERT_EQ(elsewhere, inPlace) << where;
             });
         }
     }
