@@ -166,6 +166,8 @@ void TMemo::resizeEvent(QResizeEvent* event) {
 void TMemo::TextChanged(const TextDocument::Change& change) noexcept {
     control_->TextChanged();
     rows_.Edited(change);
+    // Settling waits until the area has been still again; the paint after the change starts it.
+    settleTimer_.stop();
     // The first row in sight stays where it was in the text, moved with the codes before it;
     // codes put in where it starts show in it.
     const bool before =
