@@ -6,6 +6,7 @@
 #define CONVERTER_KERNELS_H
 
 #include <cstddef>
+#include <string_view>
 
 #include "Internal.h"
 
@@ -45,7 +46,16 @@ struct VectorKernels {
     // the start of a text: one at each CR and at each LF that no CR stands just before. Gives
     // the place less than 32 codes before `end` where it stopped.
     const char* (*countLineBreaks)(const char* text, const char* end, std::size_t& lineBreaks);
+
+    // Adds to `kept` the codes other than a space or CR in whole blocks of 32 from `next`, the
+    // codes that the binary and symbol readers keep. Gives the place less than 32 codes before
+    // `end` where it stopped.
+    const char* (*countKept)(const char* next, const char* end, std::size_t& kept);
 };
+
+// How many codes of `codes` are neither a space nor a CR, counted by `vector`'s kernel where it
+// is given.  CountKept("01 0\r1", nullptr) == 4
+std::size_t CountKept(std::string_view codes, const VectorKernels* vector);
 
 // The vector kernels a conversion runs now: those of this processor, or none (nullptr) where it
 // has none or the scalar path is forced.

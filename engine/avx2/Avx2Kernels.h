@@ -28,6 +28,7 @@ const char* ReadSymbolBlocks(const char* next, const char* end, SymbolCutter& gr
 
 const char* FindLineBreak(const char* next, const char* end);
 const char* CountLineBreaks(const char* text, const char* end, std::size_t& lineBreaks);
+const char* CountKept(const char* next, const char* end, std::size_t& kept);
 
 }  // namespace converter::internal::avx2
 
