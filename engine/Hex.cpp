@@ -132,32 +132,43 @@ struct InParts {
 
     // The part read as Reader reads it from no held "0"s.
     struct Count {
+        const internal::VectorKernels* vector = nullptr;
         bool settles = false;  // whether it has a code other than "0", "x" or a space
         std::size_t unmatched = 0;
-        std::size_t heldZeros = 0;  // at its end
-        std::size_t settled = 0;
-        Last last;  // its last code settled
+        internal::HexTally tally;
 
         void Take(std::string_view codes) {
-            for (const char code : codes) {
-                if (code == ' ') continue;
-                if (code == '0') {
-                    ++heldZeros;
-                    continue;
+            const char* next = codes.data();
+            const char* const end = next + codes.size();
+            while (next < end) {
+                if (settles && vector != nullptr) next = vector->countHex(next, end, tally);
+                // A block the scalar way before the kernel tries again.
+                for (const char* const stop = next + std::min<std::ptrdiff_t>(end - next, 32);
+                     next < stop; ++next) {
+                    Step(*next);
                 }
-                if (code == 'x' && heldZeros > 0) {
-                    --heldZeros;
-                    continue;
-                }
-                if (code == 'x' && !settles) ++unmatched;
-                if (heldZeros > 0) last.Push('0');
-                settled += heldZeros;
-                heldZeros = 0;
-                settles = settles || code != 'x';
-                if (code == CR) continue;
-                ++settled;
-                last.Push(code);
             }
+        }
+
+        void Step(char code) {
+            tally.previous = code;
+            if (code == ' ') return;
+            if (code == '0') {
+                ++tally.heldZeros;
+                return;
+            }
+            if (code == 'x' && tally.heldZeros > 0) {
+                --tally.heldZeros;
+                return;
+            }
+            if (code == 'x' && !settles) ++unmatched;
+            if (tally.heldZeros > 0) tally.last = '0';
+            tally.settled += tally.heldZeros;
+            tally.heldZeros = 0;
+            settles = settles || code != 'x';
+            if (code == CR) return;
+            ++tally.settled;
+            tally.last = code;
         }
     };
 
@@ -171,23 +182,27 @@ struct InParts {
         const std::size_t taken = std::min(state.heldZeros, part.unmatched);
         const std::size_t left = state.heldZeros - taken;
         if (part.settles) {
-            state.settled += left + part.settled - taken;
-            if (part.settled > taken) {
-                state.last = part.last;
+            state.settled += left + part.tally.settled - taken;
+            if (part.tally.settled > taken) {
+                state.last = {{part.tally.last}, 1};
             } else if (left > 0) {
-                state.last.Push('0');
+                state.last = {{'0'}, 1};
             }
-            state.heldZeros = part.heldZeros;
+            state.heldZeros = part.tally.heldZeros;
             return state;
         }
         // Only "0"s, "x"s and spaces: what it settled are its unmatched "x"s.
         state.settled += part.unmatched - taken;
-        if (part.unmatched > taken) state.last.Push('x');
-        state.heldZeros = left + part.heldZeros;
+        if (part.unmatched > taken) state.last = {{'x'}, 1};
+        state.heldZeros = left + part.tally.heldZeros;
         return state;
     }
 
-    Count NewCount() const { return Count{}; }
+    Count NewCount() const {
+        Count count;
+        count.vector = vector;
+        return count;
+    }
 
     Reader Start(const State& state, char* begin) const {
         Reader reader{Cutter(begin + state.settled / kGroupSize), vector, state.heldZeros};

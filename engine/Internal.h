@@ -488,6 +488,16 @@ inline unsigned char SymbolGroupToCode(std::string_view group) {
     return static_cast<unsigned char>(SymbolsToByte(group) & 0xFF);
 }
 
+// What the hexadecimal reader's first pass over a part of a text (see ReadInParts) has found so
+// far, once it has met a code other than "0", "x" or a space: the "0"s it holds, the codes it has
+// settled and the last of them, and the code it read last, which tells how an "x" after it reads.
+struct HexTally {
+    std::size_t heldZeros = 0;
+    std::size_t settled = 0;
+    char last = 0;
+    char previous = ' ';
+};
+
 // The cutters of the three reading conversions, which the vector kernels take over.
 using BinaryCutter = GroupCutter<8, BinToByte>;
 using HexCutter = GroupCutter<2, HexToByte>;

@@ -51,6 +51,10 @@ struct VectorKernels {
     // codes that the binary and symbol readers keep. Gives the place less than 32 codes before
     // `end` where it stopped.
     const char* (*countKept)(const char* next, const char* end, std::size_t& kept);
+    // Goes on with `tally` over whole blocks of 32 codes from `next` for as long as each "x" in
+    // them follows a "0" (and so takes it) or a code other than "0", "x" or a space (and so is
+    // kept), the hexadecimal reader's writer's own layout; gives where it stopped.
+    const char* (*countHex)(const char* next, const char* end, HexTally& tally);
 };
 
 // How many codes of `codes` are neither a space nor a CR, counted by `vector`'s kernel where it

@@ -100,10 +100,12 @@ std::size_t ReadInParts(const Views& text, std::size_t joined, unsigned parts, c
     }
     places[parts] = {text.size() - 1, text[text.size() - 1].size()};
     std::array<typename Family::Count, kMostThreads> counts;
-    counts.fill(family.NewCount());
     RunParts(parts, [&](unsigned part) {
+        // Counted on the thread's own stack: the counts of neighbouring parts share cache lines.
+        auto count = family.NewCount();
         ForEachSpan(text, places[part], std::min(each, joined - part * each),
-                    [&](std::string_view codes) { counts[part].Take(codes); });
+                    [&](std::string_view codes) { count.Take(codes); });
+        counts[part] = count;
     });
     std::array<typename Family::State, kMostThreads + 1> states{};
     for (unsigned part = 0; part < parts; ++part)

@@ -29,6 +29,7 @@ const char* ReadSymbolBlocks(const char* next, const char* end, SymbolCutter& gr
 const char* FindLineBreak(const char* next, const char* end);
 const char* CountLineBreaks(const char* text, const char* end, std::size_t& lineBreaks);
 const char* CountKept(const char* next, const char* end, std::size_t& kept);
+const char* CountHex(const char* next, const char* end, HexTally& tally);
 
 }  // namespace converter::internal::avx2
 

@@ -163,6 +163,27 @@ TEST_P(ReadersInParts, ReadLongTextsOfEveryLayoutInPartsAsTheLiteralRulesDo) {
     });
 }
 
+// A hexadecimal text whose "0"s the first pass holds from one block of 32 codes into the next,
+// where an "x" takes one and a CR settles the rest: the code settled last before the cut must
+// come from before them. The spaces in front move where the blocks fall, and one or two codes
+// kept before the cut make the first part end with a group open or not.
+TEST(HexToTextInParts, ReadsZerosTakenAcrossTheFirstPassBlocksAsTheLiteralRulesDo) {
+    const Reader& reader = kReaders[1];
+    Text zeroPairs;
+    while (zeroPairs.size() < 80)
+        zeroPairs += "0x";
+    reference::OnEachPath([&](const char* path) {
+        const Threads forced(2);
+        for (std::size_t spaces = 0; spaces < 32; ++spaces) {
+            for (std::size_t kept : {1, 2}) {
+                const Text text = Text(spaces, ' ') + Text(kept, 'A') + "0x41 0x\r" + zeroPairs +
+                                  " 0x42";
+                ExpectAsLiteral(reader, text, path);
+            }
+        }
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(AllReaders, ReadersInParts, ::testing::ValuesIn(kReaders),
                          [](const auto& test) { return std::string(test.param.name); });
 
