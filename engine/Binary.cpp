@@ -80,8 +80,8 @@ struct Reader {
                 if (next - from < internal::kShortestForKernels) {
                     const char* const stretchEnd =
                         next + std::min(until - next, internal::kGeneralStretch);
-                    next = vector->readBinaryBlocks(next, groups.KernelEnd(next, stretchEnd),
-                                                    groups);
+                    next =
+                        vector->readBinaryBlocks(next, groups.KernelEnd(next, stretchEnd), groups);
                 }
             }
             // With the kernels, a block the scalar way before they try again.

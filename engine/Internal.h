@@ -470,8 +470,8 @@ public:
     const char* KernelEnd(const char* next, const char* end) const {
         if (limit == nullptr) return end;
         const std::ptrdiff_t room = limit - out - static_cast<std::ptrdiff_t>(kMostPastResult);
-        const std::ptrdiff_t codes = room * static_cast<std::ptrdiff_t>(size) -
-                                     static_cast<std::ptrdiff_t>(filled);
+        const std::ptrdiff_t codes =
+            room * static_cast<std::ptrdiff_t>(size) - static_cast<std::ptrdiff_t>(filled);
         return codes <= 0 ? next : next + std::min(codes, end - next);
     }
 

@@ -71,7 +71,8 @@ void ReadBetween(const Views& text, Place from, Place to, PieceEnd ending, Reade
     const PieceEnd viewEnds = text.AreLines() ? PieceEnd::kRunEnds : PieceEnd::kStretchEnds;
     const std::string_view head = text[from.line].substr(from.offset);
     read(&head, 1, viewEnds);
-    if (to.line > from.line + 1) read(text.data() + from.line + 1, to.line - from.line - 1, viewEnds);
+    if (to.line > from.line + 1)
+        read(text.data() + from.line + 1, to.line - from.line - 1, viewEnds);
     const std::string_view tail = text[to.line].substr(0, to.offset);
     read(&tail, 1, ending);
 }

@@ -134,11 +134,11 @@ struct InParts {
 
     struct Count {
         const internal::VectorKernels* vector = nullptr;
-        bool started = false;        // whether it has a code above 32
-        std::size_t leading = 0;     // blanks that hold a place before it
-        std::size_t settled = 0;     // from it to the last code above 32
-        std::size_t trailing = 0;    // blanks that hold a place after that
-        Last last;                   // the last codes settled, as the open group holds them
+        bool started = false;      // whether it has a code above 32
+        std::size_t leading = 0;   // blanks that hold a place before it
+        std::size_t settled = 0;   // from it to the last code above 32
+        std::size_t trailing = 0;  // blanks that hold a place after that
+        Last last;                 // the last codes settled, as the open group holds them
 
         void Take(std::string_view codes) {
             const auto first = std::find_if_not(codes.begin(), codes.end(), internal::IsBlank);
@@ -149,7 +149,8 @@ struct InParts {
             const std::size_t before = PlaceHolders({codes.begin(), first});
             if (started) Settle(trailing + before);
             if (!started) leading += before;
-            const auto end = std::find_if_not(codes.rbegin(), codes.rend(), internal::IsBlank).base();
+            const auto end =
+                std::find_if_not(codes.rbegin(), codes.rend(), internal::IsBlank).base();
             const std::string_view kept(first, end);
             settled += internal::CountKept(kept, vector);
             last.PushLastKept(
@@ -290,17 +291,15 @@ ConversionResult NonsensToText(const Views& lines) {
     const std::size_t joined = internal::JoinedSize(lines);
     const internal::VectorKernels* const vector = internal::Vector();
     const unsigned parts = joined == 0 ? 1 : internal::ThreadsFor(joined);
-    return internal::MakeTextUpTo(joined / kGroupSize + 1,
-                                  [&](char* const begin) {
-                                      if (parts > 1) {
-                                          return internal::ReadInParts(lines, joined, parts, begin,
-                                                                       InParts{vector});
-                                      }
-                                      Reader reader{Cutter(begin), vector};
-                                      internal::ReadText(lines, reader);
-                                      reader.groups.Finish(kShortestLastGroup);
-                                      return static_cast<std::size_t>(reader.groups.out - begin);
-                                  });
+    return internal::MakeTextUpTo(joined / kGroupSize + 1, [&](char* const begin) {
+        if (parts > 1) {
+            return internal::ReadInParts(lines, joined, parts, begin, InParts{vector});
+        }
+        Reader reader{Cutter(begin), vector};
+        internal::ReadText(lines, reader);
+        reader.groups.Finish(kShortestLastGroup);
+        return static_cast<std::size_t>(reader.groups.out - begin);
+    });
 }
 
 }  // namespace internal

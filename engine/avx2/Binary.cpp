@@ -226,7 +226,8 @@ CONVERTER_AVX2 const char* ReadBinaryItems(const char* next, const char* end,
 CONVERTER_AVX2 const char* CountKept(const char* next, const char* end, std::size_t& kept) {
     std::size_t blocks = 0, droppedCodes = 0;
     while (end - next >= 32) {
-        const std::size_t run = std::min<std::size_t>(static_cast<std::size_t>(end - next) / 32, 255);
+        const std::size_t run =
+            std::min<std::size_t>(static_cast<std::size_t>(end - next) / 32, 255);
         __m256i dropped = _mm256_setzero_si256();
         for (std::size_t block = 0; block < run; ++block, next += 32) {
             const __m256i codes = Load32(next);
@@ -236,9 +237,9 @@ CONVERTER_AVX2 const char* CountKept(const char* next, const char* end, std::siz
             dropped = _mm256_sub_epi8(dropped, spaceOrCr);
         }
         const __m256i sums = _mm256_sad_epu8(dropped, _mm256_setzero_si256());
-        droppedCodes += static_cast<std::size_t>(
-            _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
-            _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
+        droppedCodes +=
+            static_cast<std::size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                                     _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
         blocks += run;
     }
     kept += 32 * blocks - droppedCodes;

@@ -425,7 +425,8 @@ CONVERTER_AVX2 const char* CountHex(const char* next, const char* end, HexTally&
         } else if (held > (taking & 1)) {
             last = '0';  // held before the block and not taken in it
         }
-        held = static_cast<std::size_t>(std::popcount(zero & ~upTo) - std::popcount(taking & ~upTo));
+        held =
+            static_cast<std::size_t>(std::popcount(zero & ~upTo) - std::popcount(taking & ~upTo));
     }
     if (next != from) tally.previous = next[-1];
     tally.heldZeros = held;

@@ -21,7 +21,7 @@ struct Reader {
     const char* name;
     Conversion convert;
     Conversion literal;
-    Conversion write;  // the notation's writer
+    Conversion write;         // the notation's writer
     std::string_view strays;  // codes out of the notation that the reader keeps, holds or drops
 };
 
@@ -82,8 +82,11 @@ Text WithEvery(Text text, std::size_t first, std::size_t every, char code) {
 // without "0x" prefixes or of codes 0 only, whose "0"s stay held over any cut.
 std::vector<Text> Layouts(const Reader& reader, const Text& sample) {
     const Text notation = *reader.write({sample});
-    std::vector<Text> layouts{notation, LowerCase(notation), InLines(notation, 76),
-                              InLines(notation, 7), WithEvery(notation, 3, 5, ' '),
+    std::vector<Text> layouts{notation,
+                              LowerCase(notation),
+                              InLines(notation, 76),
+                              InLines(notation, 7),
+                              WithEvery(notation, 3, 5, ' '),
                               WithEvery(notation, 5, 40, '\r')};
     for (char stray : reader.strays)
         layouts.push_back(WithEvery(notation, 11, 97, stray));
@@ -108,9 +111,8 @@ TEST_P(ReadersInParts, ReadAwkwardCodesAtEveryPlaceAroundTheCutsAsTheLiteralRule
     const Text notation = *reader.write({"Hi!?"});
     const std::vector<Text> bases{notation, InLines(LowerCase(notation), 5)};
     const std::string_view pieces[] = {
-        "0x",    "0\rx",   "0 x",   "0 \r x", "00xx", "x0x",     "000x x", "0",
-        "x",     "xx",     "q",     "\r\r\r", "\t",   " \t \t ", "\t\r\t", "\x01",
-        "0x00 ", "0\r0\r", "0 0 0", "1",      "!",    "  ",
+        "0x",     "0\rx", "0 x",     "0 \r x", "00xx", "x0x",   "000x x", "0",     "x", "xx", "q",
+        "\r\r\r", "\t",   " \t \t ", "\t\r\t", "\x01", "0x00 ", "0\r0\r", "0 0 0", "1", "!",  "  ",
     };
     reference::OnEachPath([&](const char* path) {
         for (unsigned threads : {3u}) {
@@ -119,9 +121,9 @@ TEST_P(ReadersInParts, ReadAwkwardCodesAtEveryPlaceAroundTheCutsAsTheLiteralRule
                 for (std::string_view piece : pieces) {
                     for (std::size_t at = 0; at <= base.size(); ++at) {
                         const Text text = base.substr(0, at) + Text(piece) + base.substr(at);
-                        ExpectAsLiteral(reader, text,
-                                        std::string(path) + ", " + std::to_string(threads) +
-                                            " parts");
+                        ExpectAsLiteral(
+                            reader, text,
+                            std::string(path) + ", " + std::to_string(threads) + " parts");
                     }
                 }
             }
@@ -176,8 +178,8 @@ TEST(HexToTextInParts, ReadsZerosTakenAcrossTheFirstPassBlocksAsTheLiteralRulesD
         const Threads forced(2);
         for (std::size_t spaces = 0; spaces < 32; ++spaces) {
             for (std::size_t kept : {1, 2}) {
-                const Text text = Text(spaces, ' ') + Text(kept, 'A') + "0x41 0x\r" + zeroPairs +
-                                  " 0x42";
+                const Text text =
+                    Text(spaces, ' ') + Text(kept, 'A') + "0x41 0x\r" + zeroPairs + " 0x42";
                 ExpectAsLiteral(reader, text, path);
             }
         }
