@@ -124,7 +124,8 @@ void Floor(benchmark::State& state, const Entry& entry, std::size_t size, Layout
     const LineList& lines = input.Lines();
     const std::size_t resultSize = entry.convert(lines)->size();
     // As many threads as the engine writes this result with, each over its own part; a reader's
-    // result is written on one, as the readers write theirs.
+    // floor reads its input and writes its result on one, which a reader on several threads
+    // goes below.
     const unsigned threads = entry.writeInput       ? 1
                              : setting.threads != 0 ? setting.threads
                                                     : converter::internal::ThreadsFor(resultSize);

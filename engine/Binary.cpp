@@ -7,6 +7,7 @@
 #include "Engine.h"
 #include "Internal.h"
 #include "Kernels.h"
+#include "ReadParts.h"
 
 namespace converter {
 
@@ -62,6 +63,8 @@ struct Reader {
     Cutter groups;
     const internal::VectorKernels* vector;
 
+    Cutter& Groups() { return groups; }
+
     void Read(const char*& next, const char* end, internal::PieceEnd pieceEnd) {
         const char* const until =
             pieceEnd == internal::PieceEnd::kRunGoesOn ? end - internal::kSeamRoom : end;
@@ -70,13 +73,15 @@ struct Reader {
         while (next < until) {
             if (vectors) {
                 const char* const from = next;
-                next = vector->readBinaryItems(next, end, groups);
+                next = vector->readBinaryItems(next, groups.KernelEnd(next, end), groups);
                 if (next >= until) break;
                 // Where the items kernel took less than a window, the text is not in the writer's
                 // layout here.
                 if (next - from < internal::kShortestForKernels) {
-                    next = vector->readBinaryBlocks(
-                        next, next + std::min(until - next, internal::kGeneralStretch), groups);
+                    const char* const stretchEnd =
+                        next + std::min(until - next, internal::kGeneralStretch);
+                    next =
+                        vector->readBinaryBlocks(next, groups.KernelEnd(next, stretchEnd), groups);
                 }
             }
             // With the kernels, a block the scalar way before they try again.
@@ -84,6 +89,55 @@ struct Reader {
                        groups, vectors);
         }
     }
+};
+
+// Reading in parts (see ReadInParts): every code but a space or CR is kept and settled as it is
+// read, so what a part keeps is counted, and a group open at a cut holds the last codes kept.
+struct InParts {
+    static constexpr std::size_t kGroupSize = 8;
+    using Last = internal::LastCodes<kGroupSize - 1>;
+
+    struct Count {
+        const internal::VectorKernels* vector = nullptr;
+        std::size_t kept = 0;
+        Last last;
+
+        void Take(std::string_view codes) {
+            kept += internal::CountKept(codes, vector);
+            last.PushLastKept(
+                codes, [](char code) { return !internal::IsSpaceOrCr(code); },
+                [](char code) { return code; });
+        }
+    };
+
+    struct State {
+        std::size_t settled = 0;
+        Last last;
+    };
+
+    static State After(State state, const Count& part) {
+        state.settled += part.kept;
+        state.last.Push(part.last);
+        return state;
+    }
+
+    Count NewCount() const {
+        Count count;
+        count.vector = vector;
+        return count;
+    }
+
+    Reader Start(const State& state, char* begin) const {
+        Reader reader{Cutter(begin + state.settled / kGroupSize), vector};
+        reader.groups.filled = state.settled % kGroupSize;
+        std::memcpy(reader.groups.open, state.last.Last(reader.groups.filled),
+                    reader.groups.filled);
+        return reader;
+    }
+
+    static void Finish(Reader& reader) { reader.groups.Finish(kShortestLastGroup); }
+
+    const internal::VectorKernels* vector;
 };
 
 }  // namespace
@@ -127,9 +181,12 @@ ConversionResult TextToBinary(const Views& lines) {
 }
 
 ConversionResult BinaryToText(const Views& lines) {
-    const std::size_t most = (internal::JoinedSize(lines) + kGroupSize - 1) / kGroupSize;
+    const std::size_t joined = internal::JoinedSize(lines);
+    const std::size_t most = (joined + kGroupSize - 1) / kGroupSize;
     const internal::VectorKernels* const vector = internal::Vector();
+    const unsigned parts = joined == 0 ? 1 : internal::ThreadsFor(joined);
     return internal::MakeTextUpTo(most, [&](char* const begin) {
+        if (parts > 1) return internal::ReadInParts(lines, joined, parts, begin, InParts{vector});
         Reader reader{Cutter(begin), vector};
         internal::ReadText(lines, reader);
         reader.groups.Finish(kShortestLastGroup);

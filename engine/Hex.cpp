@@ -8,6 +8,7 @@
 #include "Engine.h"
 #include "Internal.h"
 #include "Kernels.h"
+#include "ReadParts.h"
 
 namespace converter {
 
@@ -65,6 +66,7 @@ struct Reader {
     const internal::VectorKernels* vector;
     std::size_t heldZeros = 0;  // of the run being read
 
+    Cutter& Groups() { return pairs; }
     void Read(const char*& next, const char* end, internal::PieceEnd pieceEnd);
 };
 
@@ -76,13 +78,14 @@ void Reader::Read(const char*& next, const char* end, internal::PieceEnd pieceEn
     while (next < until) {
         if (vectors && heldZeros == 0) {
             const char* const from = next;
-            next = vector->readHexItems(next, end, pairs);
+            next = vector->readHexItems(next, pairs.KernelEnd(next, end), pairs);
             if (next >= until) break;
             // Where the items kernel took less than a window, the text is not in the writer's
             // layout here.
             if (next - from < internal::kShortestForKernels) {
-                next = vector->readHexBlocks(
-                    next, next + std::min(until - next, internal::kGeneralStretch), pairs);
+                const char* const stretchEnd =
+                    next + std::min(until - next, internal::kGeneralStretch);
+                next = vector->readHexBlocks(next, pairs.KernelEnd(next, stretchEnd), pairs);
             }
         }
         // A block the scalar way before the kernels try again, or up to the next item's start,
@@ -117,6 +120,102 @@ void Reader::Read(const char*& next, const char* end, internal::PieceEnd pieceEn
         pairs.Add('0');
 }
 
+// Reading in parts (see ReadInParts). A part read from no "0"s held keeps what Reader keeps,
+// but where "0"s are held at its cut, the "x"s it reads before its first code other than "0",
+// "x" or a space that find none of its own "0"s held (its `unmatched` ones) each take one of
+// those instead, and so are not kept; whatever held "0"s are left stay held until that code
+// settles them, or after the part where it has none.
+//   "x0x" after 2 held "0"s: its first "x" takes one of them, and 1 stays held below its own "0"
+struct InParts {
+    static constexpr std::size_t kGroupSize = 2;
+    using Last = internal::LastCodes<kGroupSize - 1>;
+
+    // The part read as Reader reads it from no held "0"s.
+    struct Count {
+        const internal::VectorKernels* vector = nullptr;
+        bool settles = false;  // whether it has a code other than "0", "x" or a space
+        std::size_t unmatched = 0;
+        internal::HexTally tally;
+
+        void Take(std::string_view codes) {
+            const char* next = codes.data();
+            const char* const end = next + codes.size();
+            while (next < end) {
+                if (settles && vector != nullptr) next = vector->countHex(next, end, tally);
+                // A block the scalar way before the kernel tries again.
+                for (const char* const stop = next + std::min<std::ptrdiff_t>(end - next, 32);
+                     next < stop; ++next) {
+                    Step(*next);
+                }
+            }
+        }
+
+        void Step(char code) {
+            tally.previous = code;
+            if (code == ' ') return;
+            if (code == '0') {
+                ++tally.heldZeros;
+                return;
+            }
+            if (code == 'x' && tally.heldZeros > 0) {
+                --tally.heldZeros;
+                return;
+            }
+            if (code == 'x' && !settles) ++unmatched;
+            if (tally.heldZeros > 0) tally.last = '0';
+            tally.settled += tally.heldZeros;
+            tally.heldZeros = 0;
+            settles = settles || code != 'x';
+            if (code == CR) return;
+            ++tally.settled;
+            tally.last = code;
+        }
+    };
+
+    struct State {
+        std::size_t settled = 0;
+        std::size_t heldZeros = 0;
+        Last last;
+    };
+
+    static State After(State state, const Count& part) {
+        const std::size_t taken = std::min(state.heldZeros, part.unmatched);
+        const std::size_t left = state.heldZeros - taken;
+        if (part.settles) {
+            state.settled += left + part.tally.settled - taken;
+            if (part.tally.settled > taken) {
+                state.last = {{part.tally.last}, 1};
+            } else if (left > 0) {
+                state.last = {{'0'}, 1};
+            }
+            state.heldZeros = part.tally.heldZeros;
+            return state;
+        }
+        // Only "0"s, "x"s and spaces: what it settled are its unmatched "x"s.
+        state.settled += part.unmatched - taken;
+        if (part.unmatched > taken) state.last = {{'x'}, 1};
+        state.heldZeros = left + part.tally.heldZeros;
+        return state;
+    }
+
+    Count NewCount() const {
+        Count count;
+        count.vector = vector;
+        return count;
+    }
+
+    Reader Start(const State& state, char* begin) const {
+        Reader reader{Cutter(begin + state.settled / kGroupSize), vector, state.heldZeros};
+        reader.pairs.filled = state.settled % kGroupSize;
+        std::memcpy(reader.pairs.open, state.last.Last(reader.pairs.filled), reader.pairs.filled);
+        return reader;
+    }
+
+    static void Finish(Reader&) {}
+
+    const internal::VectorKernels* vector;
+};
+
 }  // namespace
 
 unsigned char HexToByte(std::string_view pair) {
@@ -146,8 +245,11 @@ ConversionResult TextToHex(const Views& lines) {
 }
 
 ConversionResult HexToText(const Views& lines) {
+    const std::size_t joined = internal::JoinedSize(lines);
     const internal::VectorKernels* const vector = internal::Vector();
-    return internal::MakeTextUpTo(internal::JoinedSize(lines) / 2, [&](char* const begin) {
+    const unsigned parts = joined == 0 ? 1 : internal::ThreadsFor(joined);
+    return internal::MakeTextUpTo(joined / 2, [&](char* const begin) {
+        if (parts > 1) return internal::ReadInParts(lines, joined, parts, begin, InParts{vector});
         Reader reader{Cutter(begin), vector};
         internal::ReadText(lines, reader);
         return static_cast<std::size_t>(reader.pairs.out - begin);

@@ -24,19 +24,23 @@ inline bool IsSpaceOrCr(char code) { return code == ' ' || code == CR; }
 // The steps below take either; "the joined text" is the text the views hold.
 class Views {
 public:
-    explicit Views(const LineList& lines) : views_(lines), between_(1) {}
-    explicit Views(const Stretches& text) : views_(text.views), between_(0) {}
+    explicit Views(const LineList& lines) : Views(lines.data(), lines.size(), 1) {}
+    explicit Views(const Stretches& text) : Views(text.views.data(), text.views.size(), 0) {}
+    // The `count` views at `views`, lines where `between` is 1, stretches where it is 0.
+    Views(const std::string_view* views, std::size_t count, std::size_t between)
+        : views_(views), size_(count), between_(between) {}
 
-    std::size_t size() const { return views_.size(); }
-    bool empty() const { return views_.empty(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     std::string_view operator[](std::size_t i) const { return views_[i]; }
-    const std::string_view* data() const { return views_.data(); }
+    const std::string_view* data() const { return views_; }
     // The codes between two neighbours: 1 (a CR) for lines, 0 for stretches.
     std::size_t Between() const { return between_; }
     bool AreLines() const { return between_ == 1; }
 
 private:
-    const std::vector<std::string_view>& views_;
+    const std::string_view* views_;
+    std::size_t size_;
     std::size_t between_;
 };
 
@@ -146,8 +150,11 @@ inline bool ViewFollows(const Views& lines, std::size_t i) {
 // Short lines on their own, each a text of its own, are copied one after the other with the CR
 // between them into a run of some kLongestRun codes, which is read like lines in one buffer: the
 // kernels then read many of them at once rather than the scalar code each one by itself.
+//
+// `ending` is how the last piece ends: kRunEnds where the joined text ends there, kStretchEnds
+// where it goes on after these lines with no CR between, as a part of a longer text does.
 template <typename Reader>
-void ReadRuns(const Views& lines, Reader& reader) {
+void ReadRuns(const Views& lines, Reader& reader, PieceEnd ending = PieceEnd::kRunEnds) {
     const char* next = nullptr;
     bool fresh = true;     // whether the next piece starts a run
     bool staging = false;  // whether a run of short lines is being copied
@@ -188,7 +195,7 @@ void ReadRuns(const Views& lines, Reader& reader) {
                 continue;
             }
             if (staging) readStaged(PieceEnd::kRunEnds);
-            reader.Read(next, end, PieceEnd::kRunEnds);
+            reader.Read(next, end, line + 1 == lines.size() ? ending : PieceEnd::kRunEnds);
             fresh = true;
             ++line;
             continue;
@@ -196,8 +203,8 @@ void ReadRuns(const Views& lines, Reader& reader) {
         if (staging) readStaged(PieceEnd::kRunEnds);
         const Reader before = reader;
         const char* const nextBefore = next;
-        reader.Read(next, goesOn ? end + 1 : end,
-                    goesOn ? PieceEnd::kRunGoesOn : PieceEnd::kRunEnds);
+        const PieceEnd runEnd = last + 1 == lines.size() ? ending : PieceEnd::kRunEnds;
+        reader.Read(next, goesOn ? end + 1 : end, goesOn ? PieceEnd::kRunGoesOn : runEnd);
         std::size_t notCr = line;  // the first line after which no CR stands
         const std::size_t checked = goesOn ? last + 1 : last;
         while (notCr < checked && lines[notCr].data()[lines[notCr].size()] == CR)
@@ -213,15 +220,15 @@ void ReadRuns(const Views& lines, Reader& reader) {
         fresh = true;
         line = notCr + 1;
     }
-    if (staging) readStaged(PieceEnd::kRunEnds);
+    if (staging) readStaged(ending);
 }
 
 // Reads the joined text with `reader.Read` as ReadRuns does: lines run by run, stretches one after
 // the other, those that follow one another in memory at once, the reader's state going on from
-// one to the next.
+// one to the next. `ending` is how the last piece ends, as for ReadRuns.
 template <typename Reader>
-void ReadText(const Views& text, Reader& reader) {
-    if (text.AreLines()) return ReadRuns(text, reader);
+void ReadText(const Views& text, Reader& reader, PieceEnd ending = PieceEnd::kRunEnds) {
+    if (text.AreLines()) return ReadRuns(text, reader, ending);
     for (std::size_t view = 0; view < text.size();) {
         const char* const begin = text[view].data();
         const char* end = begin + text[view].size();
@@ -229,7 +236,7 @@ void ReadText(const Views& text, Reader& reader) {
             end += text[view + 1].size();
         ++view;
         const char* next = begin;
-        reader.Read(next, end, view == text.size() ? PieceEnd::kRunEnds : PieceEnd::kStretchEnds);
+        reader.Read(next, end, view == text.size() ? ending : PieceEnd::kStretchEnds);
     }
 }
 
@@ -456,15 +463,40 @@ public:
 
     static unsigned char Read(std::string_view group) { return read(group); }
 
+    // How far from `next` towards `end` a kernel may read, so that its stores, up to
+    // kMostPastResult past the groups it closes, stay before `limit`: each group it closes takes
+    // `size` codes, the open ones among them. Reading less leaves the rest to the scalar code.
+    //   with size 8, 3 codes open, out 20 codes before limit: next + 8 * (20 - 16) - 3
+    const char* KernelEnd(const char* next, const char* end) const {
+        if (limit == nullptr) return end;
+        const std::ptrdiff_t room = limit - out - static_cast<std::ptrdiff_t>(kMostPastResult);
+        const std::ptrdiff_t codes =
+            room * static_cast<std::ptrdiff_t>(size) - static_cast<std::ptrdiff_t>(filled);
+        return codes <= 0 ? next : next + std::min(codes, end - next);
+    }
+
     char* out;        // where the code of the next group goes
     char open[size];  // the codes of the group being filled
     std::size_t filled = 0;
+    // Where no kernel may store, for a part of a result that another thread writes on after;
+    // nullptr for the end of the result.
+    char* limit = nullptr;
 };
 
 // The value of a symbol group, modulo 256, as NonsensToText keeps it.
 inline unsigned char SymbolGroupToCode(std::string_view group) {
     return static_cast<unsigned char>(SymbolsToByte(group) & 0xFF);
 }
+
+// What the hexadecimal reader's first pass over a part of a text (see ReadInParts) has found so
+// far, once it has met a code other than "0", "x" or a space: the "0"s it holds, the codes it has
+// settled and the last of them, and the code it read last, which tells how an "x" after it reads.
+struct HexTally {
+    std::size_t heldZeros = 0;
+    std::size_t settled = 0;
+    char last = 0;
+    char previous = ' ';
+};
 
 // The cutters of the three reading conversions, which the vector kernels take over.
 using BinaryCutter = GroupCutter<8, BinToByte>;

@@ -34,11 +34,21 @@ const VectorKernels* Vector() {
         avx2::WriteBinary,     avx2::WriteHex,         avx2::WriteSymbols,   avx2::ReadBinaryItems,
         avx2::ReadHexItems,    avx2::ReadBinaryBlocks, avx2::ReadHexBlocks,  avx2::ReadSymbolBlocks,
         avx2::FindLineBreak,   avx2::CountLineBreaks,  avx2::CountCrLfPairs, avx2::FoldLineBreaks,
-        avx2::WriteLineStarts, avx2::WriteLineStarts,
+        avx2::WriteLineStarts, avx2::WriteLineStarts,  avx2::CountKept,      avx2::CountHex,
     };
     if (!scalarOnly.load(std::memory_order_relaxed) && HasVectorKernels()) return &kAvx2;
 #endif
     return nullptr;
+}
+
+std::size_t CountKept(std::string_view codes, const VectorKernels* vector) {
+    const char* next = codes.data();
+    const char* const end = next + codes.size();
+    std::size_t kept = 0;
+    if (vector != nullptr) next = vector->countKept(next, end, kept);
+    for (; next < end; ++next)
+        kept += !IsSpaceOrCr(*next);
+    return kept;
 }
 
 }  // namespace converter::internal

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "Internal.h"
 
@@ -64,7 +65,20 @@ struct VectorKernels {
                                    std::uint32_t*& starts);
     const char* (*writeWideLineStarts)(const char* next, const char* end, std::uint64_t startOfNext,
                                        std::uint64_t*& starts);
+
+    // Adds to `kept` the codes other than a space or CR in whole blocks of 32 from `next`, the
+    // codes that the binary and symbol readers keep. Gives the place less than 32 codes before
+    // `end` where it stopped.
+    const char* (*countKept)(const char* next, const char* end, std::size_t& kept);
+    // Goes on with `tally` over whole blocks of 32 codes from `next` for as long as each "x" in
+    // them follows a "0" (and so takes it) or a code other than "0", "x" or a space (and so is
+    // kept), the hexadecimal reader's writer's own layout; gives where it stopped.
+    const char* (*countHex)(const char* next, const char* end, HexTally& tally);
 };
+
+// How many codes of `codes` are neither a space nor a CR, counted by `vector`'s kernel where it
+// is given.  CountKept("01 0\r1", nullptr) == 4
+std::size_t CountKept(std::string_view codes, const VectorKernels* vector);
 
 // The vector kernels a conversion runs now: those of this processor, or none (nullptr) where it
 // has none or the scalar path is forced.

@@ -7,6 +7,7 @@
 #include "Engine.h"
 #include "Internal.h"
 #include "Kernels.h"
+#include "ReadParts.h"
 
 namespace converter {
 
@@ -85,6 +86,7 @@ struct Reader {
     bool started = false;
     std::size_t heldBlanks = 0;
 
+    Cutter& Groups() { return groups; }
     void Read(const char*& next, const char* end, internal::PieceEnd pieceEnd) {
         const char* const until =
             pieceEnd == internal::PieceEnd::kRunGoesOn ? end - internal::kSeamRoom : end;
@@ -93,7 +95,7 @@ struct Reader {
         while (next < until) {
             if (vectors && started && heldBlanks == 0 &&
                 std::all_of(groups.open, groups.open + groups.filled, IsSymbol)) {
-                next = vector->readSymbolBlocks(next, until, groups);
+                next = vector->readSymbolBlocks(next, groups.KernelEnd(next, until), groups);
             }
             // A block the scalar way before the kernel tries again.
             const char* const stop = next + std::min<std::ptrdiff_t>(until - next, 32);
@@ -113,6 +115,102 @@ struct Reader {
             }
         }
     }
+};
+
+// A blank that holds a place: one other than a space or CR, which are removed.
+bool HoldsAPlace(char code) { return internal::IsBlank(code) && !internal::IsSpaceOrCr(code); }
+
+// How many codes of `codes` hold a place.
+std::size_t PlaceHolders(std::string_view codes) {
+    return static_cast<std::size_t>(std::count_if(codes.begin(), codes.end(), HoldsAPlace));
+}
+
+// Reading in parts (see ReadInParts): what a part keeps from its first code above 32 to its last
+// is what any reader that has started keeps; the blanks that hold a place before that first code
+// are dropped or kept, and those after the last held, as the text before the part says.
+struct InParts {
+    static constexpr std::size_t kGroupSize = 3;
+    using Last = internal::LastCodes<kGroupSize - 1>;
+
+    struct Count {
+        const internal::VectorKernels* vector = nullptr;
+        bool started = false;      // whether it has a code above 32
+        std::size_t leading = 0;   // blanks that hold a place before it
+        std::size_t settled = 0;   // from it to the last code above 32
+        std::size_t trailing = 0;  // blanks that hold a place after that
+        Last last;                 // the last codes settled, as the open group holds them
+
+        void Take(std::string_view codes) {
+            const auto first = std::find_if_not(codes.begin(), codes.end(), internal::IsBlank);
+            if (first == codes.end()) {
+                (started ? trailing : leading) += PlaceHolders(codes);
+                return;
+            }
+            const std::size_t before = PlaceHolders({codes.begin(), first});
+            if (started) Settle(trailing + before);
+            if (!started) leading += before;
+            const auto end =
+                std::find_if_not(codes.rbegin(), codes.rend(), internal::IsBlank).base();
+            const std::string_view kept(first, end);
+            settled += internal::CountKept(kept, vector);
+            last.PushLastKept(
+                kept, [](char code) { return !internal::IsSpaceOrCr(code); },
+                [](char code) { return internal::IsBlank(code) ? kHeldBlank : code; });
+            started = true;
+            trailing = PlaceHolders({end, codes.end()});
+        }
+
+        // Settles `blanks` held blanks.
+        void Settle(std::size_t blanks) {
+            settled += blanks;
+            for (std::size_t i = 0; i < std::min(blanks, kGroupSize - 1); ++i)
+                last.Push(kHeldBlank);
+        }
+    };
+
+    struct State {
+        bool started = false;
+        std::size_t heldBlanks = 0;
+        std::size_t settled = 0;
+        Last last;
+    };
+
+    static State After(State state, const Count& part) {
+        if (!part.started) {
+            if (state.started) state.heldBlanks += part.leading;
+            return state;
+        }
+        if (state.started) {
+            const std::size_t blanks = state.heldBlanks + part.leading;
+            state.settled += blanks;
+            for (std::size_t i = 0; i < std::min(blanks, kGroupSize - 1); ++i)
+                state.last.Push(kHeldBlank);
+        }
+        state.settled += part.settled;
+        state.last.Push(part.last);
+        state.started = true;
+        state.heldBlanks = part.trailing;
+        return state;
+    }
+
+    Count NewCount() const {
+        Count count;
+        count.vector = vector;
+        return count;
+    }
+
+    Reader Start(const State& state, char* begin) const {
+        Reader reader{Cutter(begin + state.settled / kGroupSize), vector, state.started,
+                      state.heldBlanks};
+        reader.groups.filled = state.settled % kGroupSize;
+        std::memcpy(reader.groups.open, state.last.Last(reader.groups.filled),
+                    reader.groups.filled);
+        return reader;
+    }
+
+    static void Finish(Reader& reader) { reader.groups.Finish(kShortestLastGroup); }
+
+    const internal::VectorKernels* vector;
 };
 
 }  // namespace
@@ -190,14 +288,18 @@ ConversionResult TextToNonsens(const Views& lines) {
 }
 
 ConversionResult NonsensToText(const Views& lines) {
+    const std::size_t joined = internal::JoinedSize(lines);
     const internal::VectorKernels* const vector = internal::Vector();
-    return internal::MakeTextUpTo(internal::JoinedSize(lines) / kGroupSize + 1,
-                                  [&](char* const begin) {
-                                      Reader reader{Cutter(begin), vector};
-                                      internal::ReadText(lines, reader);
-                                      reader.groups.Finish(kShortestLastGroup);
-                                      return static_cast<std::size_t>(reader.groups.out - begin);
-                                  });
+    const unsigned parts = joined == 0 ? 1 : internal::ThreadsFor(joined);
+    return internal::MakeTextUpTo(joined / kGroupSize + 1, [&](char* const begin) {
+        if (parts > 1) {
+            return internal::ReadInParts(lines, joined, parts, begin, InParts{vector});
+        }
+        Reader reader{Cutter(begin), vector};
+        internal::ReadText(lines, reader);
+        reader.groups.Finish(kShortestLastGroup);
+        return static_cast<std::size_t>(reader.groups.out - begin);
+    });
 }
 
 }  // namespace internal

@@ -57,11 +57,12 @@ inline std::vector<converter::Text> ChooseLines(FuzzedDataProvider& choices) {
 
 // Checks that the reader `convert` gives what `literal` gives for `lines`, on each path, with the
 // lines as texts of their own and as views into their joined text, and with that text as the
-// stretches the fuzzer cuts it into. Each result is made with room for just its own codes, and a
-// canary after the most that a kernel may write past them.
+// stretches the fuzzer cuts it into, read on one thread and cut into `threads` parts, each read
+// on a thread of its own. Each result is made with room for just its own codes, and a canary
+// after the most that a kernel may write past them.
 inline void CheckAsLiteral(FuzzedDataProvider& choices, converter::Conversion convert,
-                           converter::Conversion literal,
-                           const std::vector<converter::Text>& lines) {
+                           converter::Conversion literal, const std::vector<converter::Text>& lines,
+                           unsigned threads) {
     const converter::LineList apart = reference::Views(lines);
     const converter::Text joined = converter::JoinLines(apart);
     const reference::Shapes shapes(joined);
@@ -70,9 +71,13 @@ inline void CheckAsLiteral(FuzzedDataProvider& choices, converter::Conversion co
     const converter::ConversionResult expected = literal(apart);
     converter::internal::GuardResults(expected ? expected->size() : 0);
     reference::OnEachPath([&](const char*) {
-        Check(convert(apart) == expected);
-        Check(convert(shapes.inOneBuffer) == expected);
-        Check(converter::Convert(convert, stretches) == expected);
+        for (unsigned parts : {1u, threads}) {
+            converter::internal::UseThreads(parts);
+            Check(convert(apart) == expected);
+            Check(convert(shapes.inOneBuffer) == expected);
+            Check(converter::Convert(convert, stretches) == expected);
+        }
+        converter::internal::UseThreads(0);
     });
     converter::internal::GuardResults(converter::internal::kUnguarded);
 }

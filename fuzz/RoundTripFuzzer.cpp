@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto binary = converter::TextToBinary(lines);
     if (binary) {
         const auto notation = fuzz::CutIntoLines(choices, *binary);
-        fuzz::CheckAsLiteral(choices, converter::BinaryToText, reference::BinaryToText, notation);
+        fuzz::CheckAsLiteral(choices, converter::BinaryToText, reference::BinaryToText, notation,
+                             threads);
         fuzz::Check(converter::BinaryToText(reference::Views(notation)) == joined);
     }
 
@@ -36,12 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::CutIntoLines(choices, hex, [](const Text& notation, std::size_t at) {
             return reference::SplitsAPrefix(notation, at);
         });
-    fuzz::CheckAsLiteral(choices, converter::HexToText, reference::HexToText, hexLines);
+    fuzz::CheckAsLiteral(choices, converter::HexToText, reference::HexToText, hexLines, threads);
     fuzz::Check(converter::HexToText(reference::Views(hexLines)) == joined);
 
     const Text symbols = *converter::TextToNonsens(lines);
     const auto symbolLines = fuzz::CutIntoLines(choices, symbols);
-    fuzz::CheckAsLiteral(choices, converter::NonsensToText, reference::NonsensToText, symbolLines);
+    fuzz::CheckAsLiteral(choices, converter::NonsensToText, reference::NonsensToText, symbolLines,
+                         threads);
     fuzz::Check(converter::NonsensToText(reference::Views(symbolLines)) ==
                 converter::TrimEnds(joined));
     return 0;

@@ -35,6 +35,8 @@ const char* WriteLineStarts(const char* next, const char* end, std::uint32_t sta
                             std::uint32_t*& starts);
 const char* WriteLineStarts(const char* next, const char* end, std::uint64_t startOfNext,
                             std::uint64_t*& starts);
+const char* CountKept(const char* next, const char* end, std::size_t& kept);
+const char* CountHex(const char* next, const char* end, HexTally& tally);
 
 }  // namespace converter::internal::avx2
 

@@ -2,6 +2,8 @@
 // reading them back, a window of items at a time where they stand as written, a block of 32 codes
 // at a time otherwise.
 
+#include <algorithm>
+
 #include "avx2/Avx2.h"
 
 #if defined(CONVERTER_AVX2_KERNELS)
@@ -216,6 +218,31 @@ CONVERTER_AVX2 const char* ReadBinaryItems(const char* next, const char* end,
     next = Avx2BinaryItems::Read(next, end, groups.out, open, bits);
     for (unsigned i = open; i-- > 0; bits >>= 1)
         groups.open[i] = (bits & 1) != 0 ? '1' : '0';
+    return next;
+}
+
+// Each byte of `dropped` counts, for its place in a block, the blocks whose code there is a space
+// or a CR, for up to 255 blocks before the bytes are summed.
+CONVERTER_AVX2 const char* CountKept(const char* next, const char* end, std::size_t& kept) {
+    std::size_t blocks = 0, droppedCodes = 0;
+    while (end - next >= 32) {
+        const std::size_t run =
+            std::min<std::size_t>(static_cast<std::size_t>(end - next) / 32, 255);
+        __m256i dropped = _mm256_setzero_si256();
+        for (std::size_t block = 0; block < run; ++block, next += 32) {
+            const __m256i codes = Load32(next);
+            const __m256i spaceOrCr =
+                _mm256_or_si256(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8(' ')),
+                                _mm256_cmpeq_epi8(codes, _mm256_set1_epi8(CR)));
+            dropped = _mm256_sub_epi8(dropped, spaceOrCr);
+        }
+        const __m256i sums = _mm256_sad_epu8(dropped, _mm256_setzero_si256());
+        droppedCodes +=
+            static_cast<std::size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                                     _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
+        blocks += run;
+    }
+    kept += 32 * blocks - droppedCodes;
     return next;
 }
 

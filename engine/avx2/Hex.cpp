@@ -387,6 +387,54 @@ CONVERTER_AVX2 const char* ReadHexItems(const char* next, const char* end, HexCu
     return next;
 }
 
+// In such a block an "x" after a "0" takes that very "0", and one after another code is kept
+// with no "0" held. Each code other than "0", "x" or a space, and each kept "x", settles the "0"s
+// held before it, so the codes up to the last of them are settled: those kept, and the "0"s not
+// taken; the "0"s after it, less those taken there, stay held.
+CONVERTER_AVX2 const char* CountHex(const char* next, const char* end, HexTally& tally) {
+    const char* const from = next;
+    std::size_t held = tally.heldZeros, settled = tally.settled;
+    char last = tally.last;
+    std::uint32_t zeroBefore = tally.previous == '0';
+    std::uint32_t otherBefore =
+        tally.previous != '0' && tally.previous != 'x' && tally.previous != ' ';
+    for (; end - next >= 32; next += 32) {
+        const __m256i codes = Load32(next);
+        const std::uint32_t x = Where(codes, 'x'), zero = Where(codes, '0');
+        const std::uint32_t cr = Where(codes, CR);
+        const std::uint32_t other = ~(x | zero | Where(codes, ' '));
+        const std::uint32_t taking = x & (zero << 1 | zeroBefore);
+        const std::uint32_t keptX = x & (other << 1 | otherBefore);
+        if ((x & ~(taking | keptX)) != 0) break;
+        zeroBefore = zero >> 31;
+        otherBefore = other >> 31;
+        const std::uint32_t settling = other | keptX;
+        if (settling == 0) {
+            held += static_cast<std::size_t>(std::popcount(zero) - std::popcount(taking));
+            continue;
+        }
+        const int lastSettling = 31 - std::countl_zero(settling);
+        const std::uint32_t before = (std::uint32_t{1} << lastSettling) - 1;
+        const std::uint32_t upTo = before | (std::uint32_t{1} << lastSettling);
+        const std::uint32_t kept = ((other & ~cr) | keptX | (zero & ~(taking >> 1))) & upTo;
+        settled += held + static_cast<std::size_t>(std::popcount(kept & ~zero)) +
+                   static_cast<std::size_t>(std::popcount(zero & before)) -
+                   static_cast<std::size_t>(std::popcount(taking & before));
+        if (kept != 0) {
+            last = next[31 - std::countl_zero(kept)];
+        } else if (held > (taking & 1)) {
+            last = '0';  // held before the block and not taken in it
+        }
+        held =
+            static_cast<std::size_t>(std::popcount(zero & ~upTo) - std::popcount(taking & ~upTo));
+    }
+    if (next != from) tally.previous = next[-1];
+    tally.heldZeros = held;
+    tally.settled = settled;
+    tally.last = last;
+    return next;
+}
+
 CONVERTER_AVX2 const char* ReadHexBlocks(const char* next, const char* end, HexCutter& pairs) {
     return ReadBlocks<Avx2Hex>(next, end, pairs);
 }
