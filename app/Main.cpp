@@ -84,14 +84,14 @@ void TForm1::ShowConversion(const ButtonRole& button) {
     // An output too big to be kept for undo goes before the result is made, so that the press
     // holds one result, not two. Only an empty input gives no result, and it has the size 0.
     const std::size_t released = resultCodes > 0 && Memo2->Size() > kUndoMemory ? Memo2->Size() : 0;
-    memory::EnsureMemoryFor(resultCodes - std::min(resultCodes, released));
+    memory::Budget budget(resultCodes - std::min(resultCodes, released));
     if (released > 0) Memo2->Clear();
 
     converter::ConversionResult result = converter::Convert(convert, input);
     if (!result) return;
     // A text read back may hold line breaks, each a line for the output area to keep.
     const std::size_t lineBreaks = button.ReadsBack() ? converter::CountLineBreaks(*result) : 0;
-    if (lineBreaks > 0) memory::EnsureMemoryForText(0, lineBreaks);
+    if (lineBreaks > 0) budget.TakeForText(0, lineBreaks);
     if (released == 0) Memo2->Clear();
     if (lineBreaks == 0) {
         Memo2->Lines().AddWithoutLineBreaks(std::move(*result));

@@ -242,8 +242,31 @@ void EnsureMemoryFor(std::size_t bytes) {
     if (!Fits(bytes)) throw std::bad_alloc();
 }
 
+namespace {
+
+std::size_t TextBytes(std::size_t codes, std::size_t lineBreaks) {
+    return SaturatingAdd(codes, SaturatingMultiply(lineBreaks, LineIndex::kBytesPerLine));
+}
+
+}  // namespace
+
 void EnsureMemoryForText(std::size_t codes, std::size_t lineBreaks) {
-    EnsureMemoryFor(SaturatingAdd(codes, SaturatingMultiply(lineBreaks, LineIndex::kBytesPerLine)));
+    EnsureMemoryFor(TextBytes(codes, lineBreaks));
+}
+
+// The margin is kept out of what is left from the start, so each ask compares with it alone.
+Budget::Budget(std::size_t bytes) : left_(ReadRoom(systemRoot).Least()) {
+    if (!left_) return;
+    const std::size_t wanted = SaturatingAdd(bytes, kMargin);
+    if (wanted > *left_) throw std::bad_alloc();
+    *left_ -= wanted;
+}
+
+void Budget::TakeForText(std::size_t codes, std::size_t lineBreaks) {
+    if (!left_) return;
+    const std::size_t wanted = TextBytes(codes, lineBreaks);
+    if (wanted > *left_) throw std::bad_alloc();
+    *left_ -= wanted;
 }
 
 std::size_t SaturatingAdd(std::size_t a, std::size_t b) {

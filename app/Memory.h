@@ -55,6 +55,21 @@ void EnsureMemoryFor(std::size_t bytes);
 // codes, and what its line index (LineIndex::kBytesPerLine) takes for each line.
 void EnsureMemoryForText(std::size_t codes, std::size_t lineBreaks);
 
+// What is left once `bytes` are taken, read from the system once, for a step that learns only
+// after its first allocation what more it needs, such as a press whose result's lines need an
+// index: the second ask need not read the system's files again.
+class Budget {
+public:
+    // Throws std::bad_alloc where `bytes` do not fit, as EnsureMemoryFor does.
+    explicit Budget(std::size_t bytes);
+    // Throws std::bad_alloc where a text of `codes` codes and `lineBreaks` line breaks (see
+    // EnsureMemoryForText) does not fit into what is left; takes it from there where it does.
+    void TakeForText(std::size_t codes, std::size_t lineBreaks);
+
+private:
+    std::optional<std::size_t> left_;  // nothing where the system tells no room
+};
+
 // a + b, and a * b, or the largest size where that does not fit: the sizes of texts that cannot
 // exist still compare as too big.
 std::size_t SaturatingAdd(std::size_t a, std::size_t b);

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "LineIndex.h"
 #include "Memory.h"
 
 namespace memory {
@@ -187,10 +188,27 @@ TEST(EnsureMemoryFor, RefusesWhatDoesNotFitWithTheMargin) {
     UseSystemRoot("/");
 }
 
+// A budget reads the room once: what it has granted counts against what it grants next, and
+// what it refuses takes nothing.
+TEST(Budget, GrantsFromTheRoomReadOnceAndKeepsWhatItRefuses) {
+    const FakeSystem system(Files{{"proc/meminfo", "MemAvailable:     75776 kB\n"}});
+    UseSystemRoot(system.Root());
+    const std::size_t room = 74 * kMiB - kMargin;  // 10 MiB
+    EXPECT_THROW(Budget(room + 1), std::bad_alloc);
+    Budget budget(6 * kMiB);
+    budget.TakeForText(3 * kMiB, 0);
+    EXPECT_THROW(budget.TakeForText(0, kMiB / LineIndex::kBytesPerLine + 1), std::bad_alloc);
+    budget.TakeForText(0, kMiB / LineIndex::kBytesPerLine);
+    EXPECT_THROW(budget.TakeForText(1, 0), std::bad_alloc);
+    UseSystemRoot("/");
+}
+
 TEST(EnsureMemoryFor, RefusesNothingWhereTheSystemTellsNoRoom) {
     const FakeSystem empty;
     UseSystemRoot(empty.Root());
     EXPECT_NO_THROW(EnsureMemoryFor(std::size_t{1} << 50));
+    Budget budget(std::size_t{1} << 50);
+    EXPECT_NO_THROW(budget.TakeForText(std::size_t{1} << 50, std::size_t{1} << 50));
     EXPECT_TRUE(Fits(std::size_t{1} << 50));
     UseSystemRoot("/");
 }
