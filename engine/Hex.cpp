@@ -205,10 +205,8 @@ struct InParts {
     }
 
     Reader Start(const State& state, char* begin) const {
-        Reader reader{Cutter(begin + state.settled / kGroupSize), vector, state.heldZeros};
-        reader.pairs.filled = state.settled % kGroupSize;
-        std::memcpy(reader.pairs.open, state.last.Last(reader.pairs.filled), reader.pairs.filled);
-        return reader;
+        return {internal::CutterAfter<Cutter>(begin, state.settled, state.last), vector,
+                state.heldZeros};
     }
 
     static void Finish(Reader&) {}

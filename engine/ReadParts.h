@@ -54,6 +54,16 @@ struct LastCodes {
     std::size_t size = 0;
 };
 
+// A cutter that goes on after `settled` codes kept, whose groups so far were written from
+// `begin` on, its open group holding the last of the codes kept before the cut.
+template <typename Cutter, std::size_t most>
+Cutter CutterAfter(char* begin, std::size_t settled, const LastCodes<most>& last) {
+    Cutter cutter(begin + settled / Cutter::kSize);
+    cutter.filled = settled % Cutter::kSize;
+    std::memcpy(cutter.open, last.Last(cutter.filled), cutter.filled);
+    return cutter;
+}
+
 // The codes of the joined text from `from` up to `to` read with `reader.Read` as ReadText reads
 // the whole text, in three steps where they take in several views: the rest of the first view,
 // the views between, whole, and the start of the last one. `ending` is how the last piece ends:

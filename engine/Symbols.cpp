@@ -200,12 +200,8 @@ struct InParts {
     }
 
     Reader Start(const State& state, char* begin) const {
-        Reader reader{Cutter(begin + state.settled / kGroupSize), vector, state.started,
-                      state.heldBlanks};
-        reader.groups.filled = state.settled % kGroupSize;
-        std::memcpy(reader.groups.open, state.last.Last(reader.groups.filled),
-                    reader.groups.filled);
-        return reader;
+        return {internal::CutterAfter<Cutter>(begin, state.settled, state.last), vector,
+                state.started, state.heldBlanks};
     }
 
     static void Finish(Reader& reader) { reader.groups.Finish(kShortestLastGroup); }
