@@ -58,19 +58,20 @@ std::unique_ptr<Server> Server::Start() {
         xcb_disconnect(connection);
         return nullptr;
     }
-    auto atoms = std::make_unique<Atoms>(Atoms{
-        Atom(connection, "CLIPBOARD"), Atom(connection, "UTF8_STRING"), Atom(connection, "TEXT"),
-        Atom(connection, "text/plain"), Atom(connection, "text/plain;charset=utf-8"),
-        Atom(connection, "INCR")});
+    auto atoms = std::make_unique<Atoms>(
+        Atoms{Atom(connection, "CLIPBOARD"), Atom(connection, "UTF8_STRING"),
+              Atom(connection, "TEXT"), Atom(connection, "text/plain"),
+              Atom(connection, "text/plain;charset=utf-8"), Atom(connection, "INCR")});
     return std::unique_ptr<Server>(new Server(connection, std::move(atoms)));
 }
 
 Server::Server(xcb_connection_t* connection, std::unique_ptr<Atoms> atoms)
     : connection_(connection),
       atoms_(std::move(atoms)),
-      // A property is written by one request, whose head takes 24 bytes.
+      // A property is written by one request, whose head takes 28 bytes where the request is
+      // big, and whose length counts words.
       increment_(std::min<std::size_t>(
-          kIncrement, std::size_t{xcb_get_maximum_request_length(connection)} * 4 - 24)),
+          kIncrement, std::size_t{xcb_get_maximum_request_length(connection)} * 4 - 32)),
       block_(new char[increment_]),
       events_(xcb_get_file_descriptor(connection), QSocketNotifier::Read) {
     QObject::connect(&events_, &QSocketNotifier::activated, &events_,
@@ -147,7 +148,8 @@ void Server::Answer(const xcb_selection_request_event_t& request,
     } else {
         // The reader takes the text in increments: each time it deletes the property, the next
         // one is written there, and an empty one ends the text. It is told a least size first.
-        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        const std::uint32_t events =
+            XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, transfer->reader, XCB_CW_EVENT_MASK, &events);
         const auto least = static_cast<std::uint32_t>(std::min<std::size_t>(bytes, UINT32_MAX));
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, transfer->reader,
@@ -210,8 +212,8 @@ void Server::ServeEvents() {
 }
 
 bool Server::SendNextIncrement(Transfer& transfer) {
-    const std::size_t written = codepage::Encode(transfer.encoding, transfer.stretches,
-                                                 transfer.at, {block_.get(), increment_});
+    const std::size_t written = codepage::Encode(transfer.encoding, transfer.stretches, transfer.at,
+                                                 {block_.get(), increment_});
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, transfer.reader, transfer.property,
                         transfer.type, 8, static_cast<std::uint32_t>(written), block_.get());
     xcb_flush(connection_);

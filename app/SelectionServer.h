@@ -30,8 +30,11 @@ namespace xselection {
 
 class Server : public QAbstractNativeEventFilter {
 public:
-    // The bytes of each increment, the least of this and what the X server takes at once.
-    static constexpr std::size_t kIncrement = std::size_t{1} << 20;
+    // The bytes of each increment, the least of this and what the X server takes at once. Each
+    // increment costs a trip through both programs' event loops, and the X server and the reader
+    // make room for it afresh: 4 MiB took less time than 1 MiB or 8 MiB for 256 MiB read by
+    // `xclip -o`.
+    static constexpr std::size_t kIncrement = std::size_t{4} << 20;
     static constexpr std::chrono::seconds kPatience{5};
 
     // The server, answering from now on; none where the program does not run on X11 or cannot
