@@ -154,6 +154,13 @@ void Server::Answer(const xcb_selection_request_event_t& request,
         const auto least = static_cast<std::uint32_t>(std::min<std::size_t>(bytes, UINT32_MAX));
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, transfer->reader,
                             transfer->property, atoms_->incremental, 32, 1, &least);
+        // A reader that asks again into the same property has given up on what it asked before.
+        for (std::size_t i = transfers_.size(); i-- > 0;) {
+            if (transfers_[i]->reader == transfer->reader &&
+                transfers_[i]->property == transfer->property) {
+                transfers_.erase(transfers_.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
         transfers_.push_back(std::move(transfer));
         patience_.start();
     }
@@ -187,6 +194,12 @@ void Server::Refuse(const xcb_selection_request_event_t& request) noexcept {
 // Writing an increment may read the events that came meanwhile into xcb's queue, where the
 // socket no longer shows them: the queue is emptied to its end each time.
 void Server::ServeEvents() {
+    // A connection the X server broke stays readable for good, and has nothing more to serve.
+    if (xcb_connection_has_error(connection_)) {
+        events_.setEnabled(false);
+        transfers_.clear();
+        return;
+    }
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
         const auto type = event->response_type & 0x7f;
         if (type == XCB_PROPERTY_NOTIFY) {
