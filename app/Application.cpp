@@ -104,6 +104,7 @@ TApplication::TApplication(int argc, char** argv) : QApplication(StartQt(argc), 
     setWindowIcon(Icon(32));
     MemoAccessible::Install();
     guard::SetReporter(Report);
+    selectionServer_ = xselection::Server::Start();
 }
 
 QIcon TApplication::Icon(int largest) {

@@ -11,8 +11,10 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include "Guard.h"
+#include "SelectionServer.h"
 
 class TApplication : public QApplication {
     Q_OBJECT
@@ -77,6 +79,8 @@ private:
     // Qt's own texts, such as the error box's "OK", in the desktop's language.
     QTranslator qtTexts_;
     bool showingError_ = false;
+    // On X11, what answers other programs' requests for the text areas' copies.
+    std::unique_ptr<xselection::Server> selectionServer_;
 };
 
 #endif  // CONVERTER_APPLICATION_H

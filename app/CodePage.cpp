@@ -1,6 +1,8 @@
 #include "CodePage.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -121,11 +123,12 @@ QString FromCodes(std::string_view codes) {
 
 namespace {
 
-// The UTF-8 of each code, in its first bytes, and their count in the last.
-using Utf8OfCode = std::array<std::array<char, 4>, 256>;
-const Utf8OfCode& Utf8Table() {
-    static const Utf8OfCode table = [] {
-        Utf8OfCode utf8{};
+// The bytes of each code in one encoding, in their first bytes, and their count in the last.
+using BytesOfCode = std::array<std::array<char, 4>, 256>;
+
+const BytesOfCode& Utf8Table() {
+    static const BytesOfCode table = [] {
+        BytesOfCode utf8{};
         for (int code = 0; code < 256; ++code) {
             const char16_t unit = code == '\r' ? u'\n' : kCharacters[code];
             std::array<char, 4>& bytes = utf8[code];
@@ -145,74 +148,128 @@ const Utf8OfCode& Utf8Table() {
     return table;
 }
 
+const BytesOfCode& Latin1Table() {
+    static const BytesOfCode table = [] {
+        BytesOfCode latin1{};
+        for (int code = 0; code < 256; ++code) {
+            const char16_t unit = code == '\r' ? u'\n' : kCharacters[code];
+            latin1[code] = {static_cast<char>(unit <= 0xFF ? unit : u'?'), 0, 0, 1};
+        }
+        return latin1;
+    }();
+    return table;
+}
+
 constexpr std::size_t kBlock = 16;
 
-// Whether the kBlock codes at `codes` are all printable ASCII (32 to 126), each its own one byte
-// of UTF-8, as nearly all of a big text is: such a block is copied as it is.
-bool PrintableBlock(const char* codes) {
+// Whether the kBlock codes at `codes` are printable ASCII (32 to 126) and CRs, the last not a CR,
+// as nearly all of a big text is: each is its own one byte in either encoding, a CR "\n", and
+// none can pair with an LF. Where they are, and `out` is given, writes those bytes there.
+bool PlainBlock(const char* codes, char* out) {
 #if defined(__SSE2__)
     // Signed compares: the codes from 128 on are below 32 too.
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
     const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(31)),
                                             _mm_cmplt_epi8(block, _mm_set1_epi8(127)));
-    return _mm_movemask_epi8(printable) == 0xFFFF;
+    const __m128i cr = _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'));
+    if (_mm_movemask_epi8(_mm_or_si128(printable, cr)) != 0xFFFF || codes[kBlock - 1] == '\r')
+        return false;
+    if (out) {
+        const __m128i lineFeeds = _mm_and_si128(cr, _mm_set1_epi8('\n'));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_or_si128(_mm_andnot_si128(cr, block), lineFeeds));
+    }
+    return true;
 #else
-    bool printable = true;
+    bool plain = codes[kBlock - 1] != '\r';
     for (std::size_t i = 0; i < kBlock; ++i)
-        printable &= codes[i] >= 32 && codes[i] < 127;
-    return printable;
+        plain &= (codes[i] >= 32 && codes[i] < 127) || codes[i] == '\r';
+    if (plain && out) {
+        for (std::size_t i = 0; i < kBlock; ++i)
+            out[i] = codes[i] == '\r' ? '\n' : codes[i];
+    }
+    return plain;
 #endif
 }
 
-std::size_t Utf8Size(std::string_view codes) {
-    const Utf8OfCode& utf8 = Utf8Table();
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < codes.size();) {
-        if (codes.size() - i >= kBlock && PrintableBlock(&codes[i])) {
-            size += kBlock;
-            i += kBlock;
-            continue;
-        }
-        for (const std::size_t stop = std::min(codes.size(), i + kBlock); i < stop; ++i) {
-            // A CR LF pair is one line break, as FromCodes gives it.
-            if (codes[i] == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n') ++i;
-            size += static_cast<std::size_t>(utf8[static_cast<unsigned char>(codes[i])][3]);
-        }
+// The first place after the stretch `stretch` that holds a code; none where no code follows.
+std::optional<Place> FirstCodeAfter(std::span<const std::string_view> stretches,
+                                    std::size_t stretch) {
+    for (std::size_t next = stretch + 1; next < stretches.size(); ++next) {
+        if (!stretches[next].empty()) return Place{next, 0};
     }
-    return size;
+    return std::nullopt;
 }
 
-char* WriteUtf8(std::string_view codes, char* out) {
-    const Utf8OfCode& utf8 = Utf8Table();
-    for (std::size_t i = 0; i < codes.size();) {
-        if (codes.size() - i >= kBlock && PrintableBlock(&codes[i])) {
-            std::memcpy(out, &codes[i], kBlock);
-            out += kBlock;
-            i += kBlock;
-            continue;
+// Encode, and EncodedSize where kWrite is false and `room` unbounded: one walk for both, so that
+// the size made ready is the size written.
+template <bool kWrite>
+std::size_t Walk(const BytesOfCode& table, std::span<const std::string_view> stretches, Place& at,
+                 char* const out, const std::size_t room) {
+    std::size_t written = 0;
+    while (at.stretch < stretches.size()) {
+        const std::string_view codes = stretches[at.stretch];
+        Place after{at.stretch + 1, 0};
+        std::size_t i = at.code;
+        while (i < codes.size()) {
+            if (codes.size() - i >= kBlock && room - written >= kBlock &&
+                PlainBlock(&codes[i], kWrite ? out + written : nullptr)) {
+                written += kBlock;
+                i += kBlock;
+                continue;
+            }
+            for (const std::size_t stop = std::min(codes.size(), i + kBlock); i < stop; ++i) {
+                const std::array<char, 4>& bytes = table[static_cast<unsigned char>(codes[i])];
+                const auto size = static_cast<std::size_t>(bytes[3]);
+                if (room - written < size) {
+                    at.code = i;
+                    return written;
+                }
+                if constexpr (kWrite) {
+                    for (std::size_t b = 0; b < size; ++b)
+                        out[written + b] = bytes[b];
+                }
+                written += size;
+                if (codes[i] != '\r') continue;
+                // A CR LF pair is one line break, as FromCodes gives it, also where the pair is
+                // split between two stretches.
+                if (i + 1 < codes.size()) {
+                    i += codes[i + 1] == '\n';
+                } else if (const auto next = FirstCodeAfter(stretches, at.stretch);
+                           next && stretches[next->stretch][0] == '\n') {
+                    after = {next->stretch, 1};
+                }
+            }
         }
-        for (const std::size_t stop = std::min(codes.size(), i + kBlock); i < stop; ++i) {
-            const std::array<char, 4>& bytes = utf8[static_cast<unsigned char>(codes[i])];
-            if (codes[i] == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n') ++i;
-            for (int b = 0; b < bytes[3]; ++b)
-                *out++ = bytes[static_cast<std::size_t>(b)];
-        }
+        at = after;
     }
-    return out;
+    at = {stretches.size(), 0};
+    return written;
+}
+
+const BytesOfCode& TableOf(Encoding encoding) {
+    return encoding == Encoding::Utf8 ? Utf8Table() : Latin1Table();
 }
 
 }  // namespace
 
+std::size_t EncodedSize(Encoding encoding, std::span<const std::string_view> stretches) {
+    Place start;
+    return Walk<false>(TableOf(encoding), stretches, start, nullptr, SIZE_MAX);
+}
+
+std::size_t Encode(Encoding encoding, std::span<const std::string_view> stretches, Place& at,
+                   std::span<char> out) {
+    return Walk<true>(TableOf(encoding), stretches, at, out.data(), out.size());
+}
+
 QByteArray ToUtf8(std::string_view codes) { return ToUtf8(std::span(&codes, 1)); }
 
 QByteArray ToUtf8(std::span<const std::string_view> stretches) {
-    std::size_t size = 0;
-    for (const std::string_view stretch : stretches)
-        size += Utf8Size(stretch);
-    QByteArray utf8(static_cast<qsizetype>(size), Qt::Uninitialized);
-    char* out = utf8.data();
-    for (const std::string_view stretch : stretches)
-        out = WriteUtf8(stretch, out);
+    QByteArray utf8(static_cast<qsizetype>(EncodedSize(Encoding::Utf8, stretches)),
+                    Qt::Uninitialized);
+    Place start;
+    Encode(Encoding::Utf8, stretches, start, std::span(utf8.data(), utf8.size()));
     return utf8;
 }
 

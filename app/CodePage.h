@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -43,9 +44,32 @@ QString FromCodes(std::string_view codes);
 // characters in between.  ToUtf8("A\x80\r") == "A\xE2\x82\xAC\n"
 QByteArray ToUtf8(std::string_view codes);
 // The same for codes that lie in several stretches, one after the other, made into one buffer
-// sized once: what another program reading a copy of them takes.
+// sized once; a CR LF pair split between two stretches is one line break, as in the joined codes.
 //   ToUtf8({"A\x80", "\r"}) == "A\xE2\x82\xAC\n"
 QByteArray ToUtf8(std::span<const std::string_view> stretches);
+
+// The forms in which another program takes a copy: UTF-8, or Latin-1 (X11's STRING), in which a
+// character beyond Latin-1 reads "?". Either way each line break is one "\n", as FromCodes
+// gives it.
+enum class Encoding { Utf8, Latin1 };
+
+// A place in codes that lie in several stretches: the stretch, and the code in it.
+struct Place {
+    std::size_t stretch = 0;
+    std::size_t code = 0;
+    bool operator==(const Place&) const = default;
+};
+
+// The bytes that `stretches` take in `encoding`.
+//   EncodedSize(Encoding::Utf8, {"A\x80\r", "\n"}) == 5
+std::size_t EncodedSize(Encoding encoding, std::span<const std::string_view> stretches);
+
+// Writes the bytes of the codes from `at` on into `out`, as many codes as fit whole, moves `at`
+// past them and gives the bytes written; `at` stands at {stretches.size(), 0} once all are
+// written. So a copy goes out a piece at a time, and is never made whole.
+//   Place at; char out[4]; Encode(Encoding::Utf8, {"A\x80\r"}, at, out) == 4, at == {0, 2}
+std::size_t Encode(Encoding encoding, std::span<const std::string_view> stretches, Place& at,
+                   std::span<char> out);
 
 // The character that shows `code`.  CharacterOf(0x80) == u'€';  CharacterOf(0) == u'␀'
 QChar CharacterOf(unsigned char code);

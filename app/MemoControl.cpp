@@ -12,6 +12,7 @@
 
 #include "BusyPointer.h"
 #include "CodePage.h"
+#include "CodesMimeData.h"
 #include "Guard.h"
 #include "Memo.h"
 #include "Memory.h"
@@ -78,58 +79,6 @@ QByteArray Utf8Of(const QMimeData& data) {
     const QString utf8Text = QStringLiteral("text/plain;charset=utf-8");
     return data.data(data.hasFormat(utf8Text) ? utf8Text : kPlainText);
 }
-
-// A selection handed to the clipboard, a drag or the primary selection: the pieces of the
-// area's text, which cost nothing to keep, turned into characters only when another program
-// asks for them, in the form it asks for.
-class CodesMimeData : public QMimeData {
-public:
-    explicit CodesMimeData(std::vector<TextDocument::Piece> pieces) : pieces_(std::move(pieces)) {}
-
-    const std::vector<TextDocument::Piece>& Pieces() const { return pieces_; }
-
-    QStringList formats() const override {
-        return guard::Guarded([] { return QStringList{kPlainText}; }, QStringList(),
-                              guard::When::Later);
-    }
-    bool hasFormat(const QString& mimeType) const override { return mimeType == kPlainText; }
-
-protected:
-    // Asked by another program through Qt's clipboard, primary selection or drag code; one that
-    // does not fit is refused, and the box tells the user once the request is answered.
-    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
-        return guard::Guarded([&] { return Characters(mimeType, type); }, QVariant(),
-                              guard::When::Later);
-    }
-
-private:
-    QVariant Characters(const QString& mimeType, QMetaType type) const {
-        if (mimeType != kPlainText) return {};
-        // Another program asking for a big selection gets it only where memory allows: UTF-8
-        // takes up to three bytes a code.
-        std::size_t codes = 0;
-        for (const TextDocument::Piece& piece : pieces_)
-            codes += piece.length;
-        memory::EnsureMemoryFor(memory::SaturatingMultiply(codes, 3));
-        if (type.id() == QMetaType::QByteArray) return Utf8();
-        QString characters;
-        for (const TextDocument::Piece& piece : pieces_)
-            characters += codepage::FromCodes(piece.Codes());
-        return characters;
-    }
-
-    // The UTF-8 of all the pieces in one buffer, sized once: another program's copy takes no
-    // more memory here than its own bytes.
-    QByteArray Utf8() const {
-        std::vector<std::string_view> stretches;
-        stretches.reserve(pieces_.size());
-        for (const TextDocument::Piece& piece : pieces_)
-            stretches.push_back(piece.Codes());
-        return codepage::ToUtf8(stretches);
-    }
-
-    std::vector<TextDocument::Piece> pieces_;
-};
 
 // The pieces that hold ASCII `bytes` as codes, in the bytes' own buffer, without a copy: their
 // line breaks are folded into CRs in place, and the pieces keep the buffer alive.

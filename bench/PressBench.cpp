@@ -41,6 +41,8 @@
 //                             itself holds on the clipboard, against the pasted codes; target 2
 //   press_bench --peak-copy   Ctrl+A and Ctrl+C of the 151 MB "ASCII >> BINARY" result, against
 //                             the copied codes; target 1.5
+// and `press_bench --transfers`, the pastes from and copies to another program (xclip) alone, as
+// `press_bench --big` prints them among its tables.
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -992,6 +994,10 @@ int main(int argc, char* argv[]) {
         if (argc == 3) return 0;
         PrintTransfers(*input);
         PrintSettlingAfterKey(*input);
+        return 0;
+    }
+    if (mode == "--transfers") {
+        PrintTransfers(*input);
         return 0;
     }
     if (mode == "--peak") {

@@ -107,9 +107,38 @@ private slots:
                 for (std::size_t cut = 0; cut <= codes.size(); cut += 7) {
                     const std::string_view whole = codes;
                     const std::string_view stretches[] = {whole.substr(0, cut), whole.substr(cut)};
-                    const bool splitsCrLf = cut > 0 && cut < codes.size() &&
-                                            codes[cut - 1] == '\r' && codes[cut] == '\n';
-                    if (!splitsCrLf) QCOMPARE(codepage::ToUtf8(stretches), expected);
+                    QCOMPARE(codepage::ToUtf8(stretches), expected);
+                }
+            }
+        }
+    }
+
+    // A copy goes out to another program a few bytes at a time, in UTF-8 or in Latin-1: written
+    // into a block of any size, from codes cut into stretches anywhere, a CR LF pair at a block's
+    // edge or between two stretches included, the bytes add up to the characters that show the
+    // joined codes, and to the size told first.
+    void copiesGoOutInPiecesAsTheirCharacters() {
+        const Text codes = Text(15, 'x') + "\r\n" + Text(14, 'y') + "\r\r\n\n\r" +
+                           "\x80\xE9\x1B\t" + Text(20, 'z') + "\n" + Text(15, 'w') + "\r";
+        const QString shown = codepage::FromCodes(codes);
+        for (const auto& [encoding, expected] :
+             {std::pair{codepage::Encoding::Utf8, shown.toUtf8()},
+              std::pair{codepage::Encoding::Latin1, shown.toLatin1()}}) {
+            for (std::size_t cut = 0; cut <= codes.size(); ++cut) {
+                const std::string_view whole = codes;
+                const std::string_view stretches[] = {whole.substr(0, cut), {}, whole.substr(cut)};
+                QCOMPARE(codepage::EncodedSize(encoding, stretches),
+                         static_cast<std::size_t>(expected.size()));
+                for (const std::size_t room : {3, 5, 17, 64}) {
+                    QByteArray written;
+                    codepage::Place at;
+                    char block[64];
+                    while (const std::size_t bytes =
+                               codepage::Encode(encoding, stretches, at, std::span(block, room))) {
+                        written.append(block, static_cast<qsizetype>(bytes));
+                    }
+                    QCOMPARE(written, expected);
+                    QCOMPARE(at, (codepage::Place{std::size(stretches), 0}));
                 }
             }
         }

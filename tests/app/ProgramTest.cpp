@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "Engine.h"
 #include "TestMain.h"
 #include "XServer.h"
 
@@ -260,25 +261,30 @@ private slots:
         QVERIFY2(errors.contains("Application Error: "), errors.constData());
     }
 
-    // Another program asking for a selection that the memory left cannot turn into characters is
-    // refused, and told so in the box once the request is answered; the program goes on with
-    // both its areas, whose selections other programs then take as before.
-    void aSelectionTooBigForTheMemoryLeftIsRefusedAndTheProgramGoesOn() {
+    // Another program reading a selection far bigger than the memory left takes it whole: the
+    // program makes its text an increment at a time, and needs no room for all of it. The program
+    // goes on with both its areas, whose selections other programs then take as before.
+    void aSelectionBiggerThanTheMemoryLeftGoesOverWhole() {
         SKIP_UNDER_ADDRESS_SANITIZER();
         Tool tool(480);
         QVERIFY(tool.Start());
-        const auto owner = tool.Offer(QByteArray("0123456789abcdef").repeated(1 << 20));
+        const QByteArray input = QByteArray("0123456789abcdef").repeated(1 << 20);
+        const auto owner = tool.Offer(input);
         QVERIFY(owner);
         Keys({u"ctrl+v"_s});
         tool.Click(kAsciiToBinary);  // 151 MB of digits
         tool.Click(kOutputArea);
         Keys({u"ctrl+a"_s, u"ctrl+c"_s});
 
+        const QByteArray digits =
+            QByteArray::fromStdString(*converter::TextToBinary({input.toStdString()})) + '\n';
         for (const QString& selection : {u"primary"_s, u"clipboard"_s}) {
             const auto handedOver = Output(u"xclip"_s, {u"-o"_s, u"-selection"_s, selection});
-            const qsizetype bytes = handedOver.value_or(QByteArray()).size();
-            QVERIFY2(bytes == 0, qPrintable(u"%1 bytes were handed over"_s.arg(bytes)));
-            QVERIFY2(tool.CloseBox(), "no box told of the refusal");
+            QVERIFY2(handedOver == digits,
+                     qPrintable(u"%1 bytes of %2 were handed over"_s
+                                    .arg(handedOver.value_or(QByteArray()).size())
+                                    .arg(digits.size())));
+            QVERIFY2(!tool.CloseBox(1s), "a box came up");
             QVERIFY2(tool.Running(), "the program ended");
         }
 

@@ -4,8 +4,67 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "TextAreaFixture.h"
+
+namespace {
+
+// Another program reading the clipboard or the primary selection as `target`, as `xclip -o`
+// reads it, while this program's event loop answers.
+std::unique_ptr<QProcess> StartReading(const QString& selection, const QString& target) {
+    auto reader = std::make_unique<QProcess>();
+    reader->start(u"xclip"_s, {u"-o"_s, u"-selection"_s, selection, u"-t"_s, target});
+    return reader;
+}
+
+// What the reader read, once it ended; nothing where it failed or did not end.
+std::optional<QByteArray> ReadBy(QProcess& reader) {
+    if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60'000)) {
+        return std::nullopt;
+    }
+    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) return std::nullopt;
+    return reader.readAllStandardOutput();
+}
+
+std::optional<QByteArray> Read(const QString& selection, const QString& target) {
+    return ReadBy(*StartReading(selection, target));
+}
+
+// Another program that owns `selection` with `text` while it lives.
+class Owner {
+public:
+    Owner(const QString& selection, const QByteArray& text) {
+        QFile file(folder_.filePath(u"owned"_s));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return;
+        file.close();
+        process_.start(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, selection, file.fileName()});
+    }
+    ~Owner() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    Owner(const Owner&) = delete;
+    Owner& operator=(const Owner&) = delete;
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+};
+
+// The same unit of codes over and over, with what a copy of one unit gives in UTF-8 and in
+// Latin-1: enough of them for a copy that goes over in several increments.
+struct Repeated {
+    QByteArray codes, utf8, latin1;
+};
+Repeated ManyIncrements() {
+    constexpr int kUnits = 1'200'000;  // 9.6 MiB of codes
+    return {QByteArray("line\r\x80\r\n").repeated(kUnits),
+            QByteArray("line\n\xE2\x82\xAC\n").repeated(kUnits),
+            QByteArray("line\n?\n").repeated(kUnits)};
+}
+
+}  // namespace
 
 class TextAreaClipboardTest : public WindowFixture {
     Q_OBJECT
@@ -181,6 +240,104 @@ private slots:
                      qPrintable(caption));
         }
         QCOMPARE(input_->Size(), codes.size());
+    }
+
+    // Another program reads a copy, and the primary selection, as the area shows it: each line
+    // break one "\n" (a CR LF pair too, also where the pair lies in two pieces of the area's
+    // text), each code as its character, in UTF-8 or in Latin-1 with "?" for a character beyond
+    // it; a copy of megabytes comes over in increments, whole.
+    void anotherProgramReadsTheCopyExactly_data() {
+        QTest::addColumn<QByteArray>("codes");
+        QTest::addColumn<qsizetype>("cut");
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::addColumn<QByteArray>("latin1");
+        QTest::newRow("line breaks")
+            << QByteArray("a\rb\nc\r\nd\n\re") << qsizetype(6) << QByteArray("a\nb\nc\nd\n\ne")
+            << QByteArray("a\nb\nc\nd\n\ne");
+        QTest::newRow("codes beyond ASCII")
+            << QByteArray("\x80\xE9\x1B\x00\x7F\t.", 7) << qsizetype(2)
+            << QByteArray("\xE2\x82\xAC\xC3\xA9\xE2\x90\x9B\xE2\x90\x80\xE2\x90\xA1\t.")
+            << QByteArray("?\xE9???\t.");
+        const Repeated many = ManyIncrements();
+        QTest::newRow("many increments")
+            << many.codes << many.codes.size() / 2 + 7 << many.utf8 << many.latin1;
+    }
+    void anotherProgramReadsTheCopyExactly() {
+        QFETCH(QByteArray, codes);
+        QFETCH(qsizetype, cut);
+        QFETCH(QByteArray, utf8);
+        QFETCH(QByteArray, latin1);
+        // In two pieces, the second put in first.
+        TextDocument& document = input_->Document();
+        document.Replace(0, 0, codes.mid(cut).toStdString());
+        document.Replace(0, 0, codes.left(cut).toStdString());
+        QCOMPARE(QByteArray::fromStdString(document.Copy(0, document.Size())), codes);
+        input_->setFocus();
+        Key(input_, Qt::Key_A, Qt::ControlModifier);
+        Key(input_, Qt::Key_C, Qt::ControlModifier);
+        for (const QString& selection : {u"clipboard"_s, u"primary"_s}) {
+            for (const QString& target : {u"UTF8_STRING"_s, u"text/plain;charset=utf-8"_s}) {
+                QVERIFY2(Read(selection, target) == utf8, qPrintable(selection + u' ' + target));
+            }
+            for (const QString& target : {u"STRING"_s, u"TEXT"_s}) {
+                QVERIFY2(Read(selection, target) == latin1, qPrintable(selection + u' ' + target));
+            }
+        }
+    }
+
+    // Several programs read one copy at once, each at its own pace, and one that goes away half
+    // way holds up none of them; the area's own paste takes the copied codes as they are.
+    void severalProgramsReadOneCopyAtOnce() {
+        const Repeated many = ManyIncrements();
+        input_->Document().Replace(0, 0, many.codes.toStdString());
+        input_->setFocus();
+        Key(input_, Qt::Key_A, Qt::ControlModifier);
+        Key(input_, Qt::Key_C, Qt::ControlModifier);
+        const auto first = StartReading(u"clipboard"_s, u"UTF8_STRING"_s);
+        const auto gone = StartReading(u"clipboard"_s, u"UTF8_STRING"_s);
+        const auto second = StartReading(u"primary"_s, u"STRING"_s);
+        QVERIFY(gone->waitForStarted());
+        QTest::qWait(20);
+        gone->kill();
+        QVERIFY(ReadBy(*first) == many.utf8);
+        QVERIFY(ReadBy(*second) == many.latin1);
+        QVERIFY(Read(u"clipboard"_s, u"UTF8_STRING"_s) == many.utf8);
+
+        output_->setFocus();
+        Key(output_, Qt::Key_V, Qt::ControlModifier);
+        const TextDocument& pasted = output_->Document();
+        QVERIFY(QByteArray::fromStdString(pasted.Copy(0, pasted.Size())) == many.codes);
+    }
+
+    // Once another program takes the clipboard or the primary selection, readers get its text
+    // and a paste inserts it; a copy in the area takes the selection back.
+    void anotherProgramTakesTheSelectionOver() {
+        Type(input_, {u"ours"_s});
+        for (const QString& selection : {u"clipboard"_s, u"primary"_s}) {
+            const bool primary = selection == u"primary"_s;
+            input_->setFocus();
+            Key(input_, Qt::Key_A, Qt::ControlModifier);
+            Key(input_, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(Read(selection, u"UTF8_STRING"_s), QByteArray("ours"));
+            {
+                const Owner owner(selection, "theirs");
+                QClipboard* clipboard = QApplication::clipboard();
+                QTRY_VERIFY(!(primary ? clipboard->ownsSelection() : clipboard->ownsClipboard()));
+                QTRY_COMPARE(Read(selection, u"UTF8_STRING"_s), QByteArray("theirs"));
+                output_->setFocus();
+                if (primary) {
+                    QTest::mouseClick(output_->viewport(), Qt::MiddleButton);
+                } else {
+                    Key(output_, Qt::Key_V, Qt::ControlModifier);
+                }
+                QCOMPARE(output_->PlainText(), u"theirs"_s);
+                output_->Replace(0, output_->Size(), u""_s);
+            }
+            input_->setFocus();
+            Key(input_, Qt::Key_A, Qt::ControlModifier);
+            Key(input_, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(Read(selection, u"UTF8_STRING"_s), QByteArray("ours"));
+        }
     }
 
     // Text that another program owns comes over as the bytes it sent, turned into codes where
