@@ -588,6 +588,10 @@ void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output,
                 SendKey(input, code, Qt::NoModifier, QString(QChar::fromLatin1(code)));
             const converter::Stretches stretches = input.Lines().Text();
             if (!WriteFile(file, stretches.views)) std::fprintf(stderr, "could not write\n");
+            // The input settles its rows while idle, in slices that would otherwise fall between
+            // a press and its paint; the engine alone does no such work.
+            while (input.RowsOfText().Unsettled())
+                RunEventLoop(10);
 
             auto* button = ButtonOf(window, press);
             const auto pressMs = [&] {
