@@ -207,13 +207,15 @@ double MedianMs(int runs, Act act) {
     return Median(times);
 }
 
-// The time from `act` until `area` is painted and the events it posted are handled.
+// The time from `act` until `area` is painted and the events it posted are handled. The area
+// is painted as the event loop paints it, with all else the act changed (a scroll bar) in one
+// flush to the display, where a repaint() of its own would flush it alone first.
 template <typename Act>
 double TimeUntilPainted(TMemo& area, Act act) {
     QElapsedTimer timer;
     timer.start();
     act();
-    area.viewport()->repaint();
+    area.viewport()->update();
     QApplication::processEvents();
     return MsSince(timer);
 }
