@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QtMath>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -116,6 +117,7 @@ void TMemo::Measure() {
     rowHeight_ = QFontMetrics(font).lineSpacing();
     ascent_ = QFontMetrics(font).ascent();
     markFont_ = font;
+    markImages_ = {};
     markFont_.setPixelSize(
         std::max(6, static_cast<int>(std::lround(QFontInfo(font).pixelSize() * 0.75))));
     const QFontMetricsF markMetrics(markFont_);
@@ -153,6 +155,7 @@ void TMemo::Measure() {
 
 void TMemo::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) guard::Guarded([&] { Measure(); });
+    if (event->type() == QEvent::PaletteChange) markImages_ = {};
     QAbstractScrollArea::changeEvent(event);
 }
 
@@ -441,21 +444,9 @@ void TMemo::Paint() {
                     painter.setPen(ink);
                     painter.drawText(QPointF(x, baseline), look.text);
                     break;
-                case Look::Mark: {
-                    // The name in the background's colour on a patch of the text's, as code
-                    // editors show control codes.
-                    const QRectF patch(x + 1, y + 1, next - x - 2, rowHeight_ - 2);
-                    painter.setPen(Qt::NoPen);
-                    painter.setBrush(ink);
-                    painter.setRenderHint(QPainter::Antialiasing);
-                    painter.drawRoundedRect(patch, 2, 2);
-                    painter.setRenderHint(QPainter::Antialiasing, false);
-                    painter.setPen(colours.color(selected ? QPalette::Highlight : QPalette::Base));
-                    painter.setFont(markFont_);
-                    painter.drawText(patch, Qt::AlignCenter, look.text);
-                    painter.setFont(font());
+                case Look::Mark:
+                    painter.drawPixmap(QPointF(x, y), MarkImage(code, selected));
                     break;
-                }
                 case Look::Blank:
                     break;
             }
@@ -482,6 +473,33 @@ void TMemo::Paint() {
     if (hasFocus() && caretShown_) painter.fillRect(CaretRectAt(caret), colours.text());
     if (dropCaret_) painter.fillRect(CaretRectAt(*dropCaret_), colours.text());
     if (rows_.Unsettled() && !settleTimer_.isActive()) settleTimer_.start(kSettleDelayMs, this);
+}
+
+// The name in the background's colour on a patch of the text's, as code editors show control
+// codes. A rounded patch and a centred name cost far more to draw than a glyph, and a text of
+// any bytes holds one every few codes.
+const QPixmap& TMemo::MarkImage(unsigned char code, bool selected) {
+    QPixmap& image = markImages_[2 * code + (selected ? 1 : 0)];
+    const qreal ratio = devicePixelRatioF();
+    if (!image.isNull() && image.devicePixelRatio() == ratio) return image;
+    const QPalette& colours = palette();
+    const QSizeF size(rows_.Measures().advances[code], rowHeight_);
+    QPixmap drawn(qCeil(size.width() * ratio), qCeil(size.height() * ratio));
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    const QRectF patch(1, 1, size.width() - 2, size.height() - 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colours.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawRoundedRect(patch, 2, 2);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(colours.color(selected ? QPalette::Highlight : QPalette::Base));
+    painter.setFont(markFont_);
+    painter.drawText(patch, Qt::AlignCenter, looks_[code].text);
+    painter.end();
+    image = drawn;
+    return image;
 }
 
 // ---- The caret ----

@@ -13,6 +13,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QPixmap>
 #include <QRawFont>
 #include <array>
 #include <cstddef>
@@ -171,6 +172,10 @@ private:
     MemoInput* control_;
 
     std::array<CodeLook, 256> looks_;
+    // Each code's mark, plain and selected, drawn once at the display's pixel ratio and then
+    // copied wherever the code shows; drawn anew with the font, the size or the palette.
+    const QPixmap& MarkImage(unsigned char code, bool selected);
+    std::array<QPixmap, 2 * 256> markImages_;
     QRawFont rawFont_;
     QFont markFont_;
     double rowHeight_ = 1;
