@@ -68,46 +68,38 @@ inline bool LfAfter(const char* next, const char* end, std::ptrdiff_t width) {
     return end - next > width && next[width] == '\n';
 }
 
-// The starts are gathered in a batch on the stack and copied out whole: each step of 64 codes
-// writes its first four starts whether it has them or not, so that the usual step, with none or
-// a few, takes no branch that depends on the text. Only past four does it loop.
+// Writes the start after each line end that `ends` marks, the block starting at `startOfBlock`.
+template <typename Start>
+CONVERTER_AVX2 inline Start* WriteEnds(std::uint64_t ends, Start startOfBlock, Start* out) {
+    for (; ends != 0; ends &= ends - 1)
+        *out++ = startOfBlock + static_cast<Start>(__builtin_ctzll(ends)) + 1;
+    return out;
+}
+
+// Most steps of 64 codes hold no line break at all, and one test passes them by; measured on
+// arbitrary bytes, that beat writing a few starts a step whether or not they are there.
 template <typename Start>
 CONVERTER_AVX2 inline const char* WriteStarts(const char* next, const char* end, Start startOfNext,
                                               Start*& starts) {
-    constexpr std::size_t kFlushFrom = 64;
-    constexpr std::size_t kAlways = 4;
-    Start batch[kFlushFrom + 64 + kAlways];
-    std::size_t filled = 0;
-    const auto take = [&](std::uint64_t ends) {
-        const auto count = static_cast<std::size_t>(__builtin_popcountll(ends));
-        const auto put = [&](std::size_t i) {
-            batch[filled + i] =
-                startOfNext + static_cast<Start>(ends == 0 ? 0 : __builtin_ctzll(ends)) + 1;
-            ends &= ends - 1;
-        };
-#pragma GCC unroll 4
-        for (std::size_t i = 0; i < kAlways; ++i)
-            put(i);
-        for (std::size_t i = kAlways; i < count; ++i)
-            put(i);
-        filled += count;
-        if (filled < kFlushFrom) return;
-        std::memcpy(starts, batch, filled * sizeof(Start));
-        starts += filled;
-        filled = 0;
-    };
+    Start* out = starts;
+    const __m256i cr = _mm256_set1_epi8(CR);
+    const __m256i lf = _mm256_set1_epi8('\n');
     for (; end - next >= 64; next += 64, startOfNext += 64) {
-        const std::uint64_t low = LineEnds(Load32(next), LfAfter(next, end, 32));
-        const std::uint64_t high = LineEnds(Load32(next + 32), LfAfter(next, end, 64));
-        take(low | (high << 32));
+        const __m256i low = Load32(next);
+        const __m256i high = Load32(next + 32);
+        const __m256i breaks = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, lf)),
+            _mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, lf)));
+        if (_mm256_testz_si256(breaks, breaks)) continue;
+        const std::uint64_t lowEnds = LineEnds(low, LfAfter(next, end, 32));
+        const std::uint64_t highEnds = LineEnds(high, LfAfter(next, end, 64));
+        out = WriteEnds(lowEnds | (highEnds << 32), startOfNext, out);
     }
     if (end - next >= 32) {
-        take(LineEnds(Load32(next), LfAfter(next, end, 32)));
+        out = WriteEnds(LineEnds(Load32(next), LfAfter(next, end, 32)), startOfNext, out);
         next += 32;
-        startOfNext += 32;
     }
-    std::memcpy(starts, batch, filled * sizeof(Start));
-    starts += filled;
+    starts = out;
     return next;
 }
 
