@@ -93,11 +93,7 @@ void TForm1::ShowConversion(const ButtonRole& button) {
     const std::size_t lineBreaks = button.ReadsBack() ? converter::CountLineBreaks(*result) : 0;
     if (lineBreaks > 0) budget.TakeForText(0, lineBreaks);
     if (released == 0) Memo2->Clear();
-    if (lineBreaks == 0) {
-        Memo2->Lines().AddWithoutLineBreaks(std::move(*result));
-    } else {
-        Memo2->Lines().Add(std::move(*result));
-    }
+    Memo2->Lines().Add(std::move(*result), lineBreaks);
 }
 
 void TForm1::Button1Click() { ShowConversion(ButtonNamed("Button1")); }

@@ -82,8 +82,8 @@ converter::Stretches TMemoLines::Text() const {
 
 void TMemoLines::Add(converter::Text line) { memo_.document_.Append(std::move(line)); }
 
-void TMemoLines::AddWithoutLineBreaks(converter::Text line) {
-    memo_.document_.Append(std::move(line), true);
+void TMemoLines::Add(converter::Text line, std::size_t lineBreaks) {
+    memo_.document_.Append(std::move(line), lineBreaks);
 }
 
 // ---- Building and measuring ----

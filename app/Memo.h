@@ -47,8 +47,9 @@ public:
     // Appends `line` and a line break to the area's text; CR LF, a lone CR and a lone LF in it
     // each break the line too. A press's Add after Clear is one step to undo with it.
     void Add(converter::Text line);
-    // The same for a text that holds no CR or LF, which is then not looked through for them.
-    void AddWithoutLineBreaks(converter::Text line);
+    // The same for a text of `lineBreaks` line breaks, as converter::CountLineBreaks counts
+    // them, which are then not counted again; a text of none is not looked through at all.
+    void Add(converter::Text line, std::size_t lineBreaks);
 
 private:
     TMemo& memo_;

@@ -1,6 +1,7 @@
 #include "TextDocument.h"
 
 #include <algorithm>
+#include <cassert>
 #include <type_traits>
 #include <utility>
 
@@ -174,16 +175,19 @@ std::vector<TextDocument::Piece> TextDocument::Pieces(std::size_t from, std::siz
 }
 
 // A swap cuts at most two pieces and adds `pieces`.
-void TextDocument::Prepare(const std::vector<Piece>& pieces) {
+void TextDocument::Prepare(const std::vector<Piece>& pieces,
+                           std::optional<std::size_t> lineBreaks) {
     const std::size_t most = pieces_.size() + pieces.size() + 2;
     MakeRoom(pieces_, most);
     MakeRoom(pieceStarts_, most);
     // As many line breaks as MoveLines writes starts for: the engine counts them by one rule.
-    std::size_t lineBreaks = 0;
-    for (const Piece& piece : pieces) {
-        if (!piece.withoutLineBreaks) lineBreaks += converter::CountLineBreaks(piece.Codes());
+    if (!lineBreaks) {
+        lineBreaks = 0;
+        for (const Piece& piece : pieces) {
+            if (!piece.withoutLineBreaks) *lineBreaks += converter::CountLineBreaks(piece.Codes());
+        }
     }
-    lines_.Reserve(lineBreaks, size_ + LengthOf(pieces));
+    lines_.Reserve(*lineBreaks, size_ + LengthOf(pieces));
 }
 
 TextDocument::Change TextDocument::Put(std::size_t from, std::size_t to,
@@ -330,8 +334,10 @@ void TextDocument::Clear() {
     history_.OpenGroup(wasEmpty);
 }
 
-void TextDocument::Append(converter::Text codes, bool holdsNoLineBreak) {
-    // The codes are looked through for line breaks once, here, or not at all.
+void TextDocument::Append(converter::Text codes, std::optional<std::size_t> lineBreaks) {
+    // The codes are looked through for line breaks here, or not at all.
+    assert(!lineBreaks || *lineBreaks == converter::CountLineBreaks(codes));
+    bool holdsNoLineBreak = lineBreaks == 0;
     if (!holdsNoLineBreak) {
         const std::size_t first = converter::FindLineBreak(codes);
         holdsNoLineBreak = first == codes.size();
@@ -351,7 +357,11 @@ void TextDocument::Append(converter::Text codes, bool holdsNoLineBreak) {
         inserted.push_back({std::move(buffer), 0, length});
     }
     const std::size_t end = size_;
-    Apply(end, end, std::move(inserted), EditKind::Other, end == 0 ? 0 : end + length, true);
+    // Folding keeps every line break; the one after the codes is counted where it is looked at.
+    const std::optional<std::size_t> insertedLineBreaks =
+        lineBreaks && !holdsNoLineBreak ? std::optional(*lineBreaks + 1) : std::nullopt;
+    Apply(end, end, std::move(inserted), EditKind::Other, end == 0 ? 0 : end + length, true,
+          insertedLineBreaks);
 }
 
 bool TextDocument::StartsWord(std::size_t from, const std::vector<Piece>& inserted) const {
@@ -361,11 +371,12 @@ bool TextDocument::StartsWord(std::size_t from, const std::vector<Piece>& insert
 }
 
 void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted,
-                         EditKind kind, std::size_t caret, bool closesOpenGroup) {
+                         EditKind kind, std::size_t caret, bool closesOpenGroup,
+                         std::optional<std::size_t> insertedLineBreaks) {
     // Everything that can fail comes first, so that a failure leaves all as it was.
     UndoHistory::Entry entry = history_.Plan({from, Pieces(from, to), LengthOf(inserted), kind,
                                               StartsWord(from, inserted), closesOpenGroup});
-    Prepare(inserted);
+    Prepare(inserted, insertedLineBreaks);
     // Nothing from here on allocates.
     const Change change = Put(from, to, inserted, entry.Removed());
     caret_ = anchor_ = caret;
@@ -375,7 +386,7 @@ void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> in
 
 std::vector<TextDocument::Piece> TextDocument::SwapStep(const UndoHistory::Step& step) {
     std::vector<Piece> current = Pieces(step.from, step.from + step.length);
-    Prepare(step.swapped);
+    Prepare(step.swapped, std::nullopt);
     const Change change = Put(step.from, step.from + step.length, step.swapped, current);
     caret_ = anchor_ = step.from + change.inserted;
     Tell(change);

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,9 +120,11 @@ public:
     // Empties the text, and opens an undo group that the next Append joins.
     void Clear();
     // Appends `codes` and a line break without copying them (CR LF, lone CRs and lone LFs in
-    // them folded into one CR each unless `holdsNoLineBreak`), and closes the group a Clear
-    // opened. The caret goes to the start of a text that was empty, after the codes otherwise.
-    void Append(converter::Text codes, bool holdsNoLineBreak = false);
+    // them folded into one CR each), and closes the group a Clear opened. The caret goes to the
+    // start of a text that was empty, after the codes otherwise. `lineBreaks`, where given, is
+    // CountLineBreaks(codes), which is then not counted again; codes of none are not looked
+    // through at all.
+    void Append(converter::Text codes, std::optional<std::size_t> lineBreaks = std::nullopt);
 
     bool CanUndo() const { return history_.CanUndo(); }
     bool CanRedo() const { return history_.CanRedo(); }
@@ -134,8 +137,9 @@ private:
     std::size_t PieceAt(std::size_t offset) const;
     // Whether the first of `inserted`, put in at `from`, starts a word.
     bool StartsWord(std::size_t from, const std::vector<Piece>& inserted) const;
-    // Makes the room that putting `pieces` in needs, for pieces and line starts.
-    void Prepare(const std::vector<Piece>& pieces);
+    // Makes the room that putting `pieces` in needs, for pieces and line starts; `lineBreaks`,
+    // where given, is how many line breaks the pieces hold.
+    void Prepare(const std::vector<Piece>& pieces, std::optional<std::size_t> lineBreaks);
     // Puts `pieces` in place of the codes from `from` to `to`, which `removed` held, and says
     // what changed. Needs the room of Prepare.
     Change Put(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
@@ -148,9 +152,11 @@ private:
 
     // The one path of every edit: plans its step and prepares its room, which may fail, then
     // puts the pieces in, tells the observer and records the step, which cannot. The Append
-    // that `closesOpenGroup` joins the step of the Clear before it.
+    // that `closesOpenGroup` joins the step of the Clear before it; `insertedLineBreaks`, where
+    // given, is how many line breaks the inserted pieces hold.
     void Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted, EditKind kind,
-               std::size_t caret, bool closesOpenGroup = false);
+               std::size_t caret, bool closesOpenGroup = false,
+               std::optional<std::size_t> insertedLineBreaks = std::nullopt);
     // Swaps `step` back, for an undo, or forward again, for a redo; gives the pieces it took out.
     std::vector<Piece> SwapStep(const UndoHistory::Step& step);
     void Tell(const Change& change) const noexcept;

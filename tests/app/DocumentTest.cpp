@@ -176,17 +176,24 @@ TEST(DocumentAppend, FoldsEveryLineBreakIntoOneCrAndEndsInOne) {
         {"\0\n\0"s, "\0\r\0"s},
         {"", ""},
     };
-    for (const auto& [codes, stored] : cases) {
-        SCOPED_TRACE(::testing::PrintToString(codes));
-        TextDocument document(WordCodes());
-        document.Replace(0, 0, "held");
-        Recorder recorder(document);
-        document.Clear();
-        ASSERT_EQ(recorder.changes.size(), 1u);
-        EXPECT_EQ(recorder.changes[0].removedCodes, "held");
-        document.Append(codes);
-        ExpectHolds(document, stored + "\r");
-        EXPECT_EQ(document.Caret(), 0u);
+    // Each with its line breaks counted by the document, and counted before, as a press does.
+    for (const bool counted : {false, true}) {
+        for (const auto& [codes, stored] : cases) {
+            SCOPED_TRACE(::testing::PrintToString(codes) + (counted ? " counted" : ""));
+            TextDocument document(WordCodes());
+            document.Replace(0, 0, "held");
+            Recorder recorder(document);
+            document.Clear();
+            ASSERT_EQ(recorder.changes.size(), 1u);
+            EXPECT_EQ(recorder.changes[0].removedCodes, "held");
+            if (counted) {
+                document.Append(codes, converter::CountLineBreaks(codes));
+            } else {
+                document.Append(codes);
+            }
+            ExpectHolds(document, stored + "\r");
+            EXPECT_EQ(document.Caret(), 0u);
+        }
     }
 }
 
