@@ -188,6 +188,7 @@ void TextDocument::Prepare(const std::vector<Piece>& pieces,
         }
     }
     lines_.Reserve(*lineBreaks, size_ + LengthOf(pieces));
+    preparedLineBreaks_ = *lineBreaks;
 }
 
 TextDocument::Change TextDocument::Put(std::size_t from, std::size_t to,
@@ -269,6 +270,9 @@ void TextDocument::MoveLines(std::size_t from, std::size_t to,
     const std::size_t line = lines_.LineOf(from);
     lines_.Remove(line + 1, lines_.LineOf(to) - line);
     lines_.Shift(line, LengthOf(pieces) - (to - from));
+    // An edit with no line break, a key above all, leaves the index's gap where it is: putting
+    // no starts in would still move it, over every line between.
+    if (preparedLineBreaks_ == 0) return;
     std::size_t next = line + 1;
     std::size_t at = from;
     for (const Piece& piece : pieces) {

@@ -168,6 +168,7 @@ private:
     std::vector<std::size_t> pieceStarts_;  // where each piece starts in the text
     std::size_t size_ = 0;
     LineIndex lines_;
+    std::size_t preparedLineBreaks_ = 0;  // in the pieces the last Prepare made room for
     // The line last looked up, from its start to the next line's: rows and paints ask for the
     // same few lines many times over.
     mutable std::size_t knownLine_ = 0;
