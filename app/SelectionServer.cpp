@@ -32,6 +32,23 @@ xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
     return atom;
 }
 
+// Tells the reader of `request` that its answer is in `property`, or with XCB_ATOM_NONE that
+// there is none.
+void Notify(xcb_connection_t* connection, const xcb_selection_request_event_t& request,
+            xcb_atom_t property) noexcept {
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = property;
+    char event[32] = {};
+    std::memcpy(event, &notify, sizeof notify);
+    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event);
+    xcb_flush(connection);
+}
+
 }  // namespace
 
 struct Server::Atoms {
@@ -164,31 +181,12 @@ void Server::Answer(const xcb_selection_request_event_t& request,
         transfers_.push_back(std::move(transfer));
         patience_.start();
     }
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = request.property == XCB_ATOM_NONE ? request.target : request.property;
-    char event[32] = {};
-    std::memcpy(event, &notify, sizeof notify);
-    xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event);
-    xcb_flush(connection_);
+    Notify(connection_, request,
+           request.property == XCB_ATOM_NONE ? request.target : request.property);
 }
 
 void Server::Refuse(const xcb_selection_request_event_t& request) noexcept {
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = XCB_ATOM_NONE;
-    char event[32] = {};
-    std::memcpy(event, &notify, sizeof notify);
-    xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event);
-    xcb_flush(connection_);
+    Notify(connection_, request, XCB_ATOM_NONE);
 }
 
 // Writing an increment may read the events that came meanwhile into xcb's queue, where the
