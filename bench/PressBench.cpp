@@ -340,6 +340,10 @@ struct PressAndEngine {
 // and of as many runs of its conversion on `lines`, each into fresh memory.
 PressAndEngine PressAgainstEngine(TForm1& window, TMemo& output, const ButtonRole& press,
                                   const LineList& lines, int runs) {
+    // The input settles its rows while idle, in slices that would otherwise fall between a
+    // press and its paint; the engine alone does no such work.
+    for (auto* input = window.findChild<TMemo*>("Memo1"); input->RowsOfText().Unsettled();)
+        RunEventLoop(10);
     const double engineMs = MedianMs(runs, [&] {
         GiveBackFreedMemory();
         QElapsedTimer timer;
@@ -590,8 +594,7 @@ void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output,
                 SendKey(input, code, Qt::NoModifier, QString(QChar::fromLatin1(code)));
             const converter::Stretches stretches = input.Lines().Text();
             if (!WriteFile(file, stretches.views)) std::fprintf(stderr, "could not write\n");
-            // The input settles its rows while idle, in slices that would otherwise fall between
-            // a press and its paint; the engine alone does no such work.
+            // As in PressAgainstEngine, the presses wait for the input to settle its rows.
             while (input.RowsOfText().Unsettled())
                 RunEventLoop(10);
 
