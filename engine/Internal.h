@@ -7,6 +7,7 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "Engine.h"
@@ -158,21 +159,23 @@ void ReadRuns(const Views& lines, Reader& reader, PieceEnd ending = PieceEnd::kR
     const char* next = nullptr;
     bool fresh = true;     // whether the next piece starts a run
     bool staging = false;  // whether a run of short lines is being copied
-    Text staged;           // what of that run the reader has still to read: `stagedSize` codes
+    // What of that run the reader has still to read: `stagedSize` codes, in a buffer made only
+    // where short lines come, and not cleared first, since each part of a text has its own.
+    std::unique_ptr<char[]> staged;
     std::size_t stagedSize = 0;
     const auto readStaged = [&](PieceEnd pieceEnd) {
-        const char* from = staged.data();
-        reader.Read(from, staged.data() + stagedSize, pieceEnd);
-        const auto read = static_cast<std::size_t>(from - staged.data());
-        std::memmove(staged.data(), from, stagedSize - read);
+        const char* from = staged.get();
+        reader.Read(from, staged.get() + stagedSize, pieceEnd);
+        const auto read = static_cast<std::size_t>(from - staged.get());
+        std::memmove(staged.get(), from, stagedSize - read);
         stagedSize -= read;
         staging = pieceEnd != PieceEnd::kRunEnds;
     };
     const auto stage = [&](std::string_view line) {
-        if (staged.empty()) staged.resize(kLongestRun + kShortLine + 1);
+        if (!staged) staged = std::make_unique_for_overwrite<char[]>(kLongestRun + kShortLine + 1);
         if (staging) staged[stagedSize++] = CR;
         staging = true;
-        std::memcpy(staged.data() + stagedSize, line.data(), line.size());
+        std::memcpy(staged.get() + stagedSize, line.data(), line.size());
         stagedSize += line.size();
         if (stagedSize >= kLongestRun) readStaged(PieceEnd::kRunGoesOn);
     };

@@ -19,6 +19,7 @@ namespace converter::internal {
 namespace {
 
 std::atomic<unsigned> forcedThreads{0};
+std::atomic<bool> partsInTurn{false};
 std::atomic<std::size_t> streamFrom{kStreamFrom};
 
 // The whole text of the file at `path`, or nothing where it cannot be read.
@@ -55,6 +56,10 @@ std::size_t StreamFrom() { return streamFrom.load(std::memory_order_relaxed); }
 void UseStreamFrom(std::size_t size) { streamFrom = size; }
 
 void UseThreads(unsigned count) { forcedThreads = std::min(count, kMostThreads); }
+
+void RunPartsInTurn(bool inTurn) { partsInTurn = inTurn; }
+
+bool PartsRunInTurn() { return partsInTurn.load(std::memory_order_relaxed); }
 
 unsigned QuotaCpus(std::string_view cpuMax) {
     const std::size_t space = cpuMax.find(' ');

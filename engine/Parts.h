@@ -47,12 +47,24 @@ unsigned AffinityCpus();
 // parts; 0 gives back the machine's choice. For the tests, fuzzers and benchmarks.
 void UseThreads(unsigned count);
 
+// For the fuzzers, which cut even small texts into many parts: RunParts then runs every part on
+// the calling thread, the last one first, so that cutting costs no thread starts, and a part
+// that stores past its own end spoils the part after it, already written, where a comparison
+// catches it. false gives back threads.
+void RunPartsInTurn(bool inTurn);
+bool PartsRunInTurn();
+
 // Runs `work(part)` for each part from 0 to `parts` - 1, part 0 on the calling thread and each
 // other on a thread of its own, and returns when all are done. Where the system refuses a thread,
 // or the memory to start one, its part runs on the calling thread instead: the result is the
 // same, only slower, so that work that must not fail (a text area's line index) may run here.
 template <typename Work>
 void RunParts(unsigned parts, const Work& work) {
+    if (PartsRunInTurn()) {
+        for (unsigned part = parts; part > 0; --part)
+            work(part - 1);
+        return;
+    }
     std::vector<std::jthread> threads;
     unsigned started = 1;
     try {

@@ -57,9 +57,9 @@ inline std::vector<converter::Text> ChooseLines(FuzzedDataProvider& choices) {
 
 // Checks that the reader `convert` gives what `literal` gives for `lines`, on each path, with the
 // lines as texts of their own and as views into their joined text, and with that text as the
-// stretches the fuzzer cuts it into, read on one thread and cut into `threads` parts, each read
-// on a thread of its own. Each result is made with room for just its own codes, and a canary
-// after the most that a kernel may write past them.
+// stretches the fuzzer cuts it into, read on one thread and cut into `threads` parts, read in
+// turn, the last first (see RunPartsInTurn). Each result is made with room for just its own
+// codes, and a canary after the most that a kernel may write past them.
 inline void CheckAsLiteral(FuzzedDataProvider& choices, converter::Conversion convert,
                            converter::Conversion literal, const std::vector<converter::Text>& lines,
                            unsigned threads) {
@@ -70,6 +70,7 @@ inline void CheckAsLiteral(FuzzedDataProvider& choices, converter::Conversion co
     const converter::Stretches stretches = StretchesOf(pieces);
     const converter::ConversionResult expected = literal(apart);
     converter::internal::GuardResults(expected ? expected->size() : 0);
+    converter::internal::RunPartsInTurn(true);
     reference::OnEachPath([&](const char*) {
         for (unsigned parts : {1u, threads}) {
             converter::internal::UseThreads(parts);
@@ -79,13 +80,14 @@ inline void CheckAsLiteral(FuzzedDataProvider& choices, converter::Conversion co
         }
         converter::internal::UseThreads(0);
     });
+    converter::internal::RunPartsInTurn(false);
     converter::internal::GuardResults(converter::internal::kUnguarded);
 }
 
 // Checks that the writer `convert` gives what `literal` gives for `lines` on each path, with the
 // lines as given, as views into their joined text and as the stretches `pieces` of it, its result
-// written on one thread and cut into `threads` parts, each on a thread of its own and stored past
-// the cache.
+// written on one thread and cut into `threads` parts, written in turn, the last first, and stored
+// past the cache.
 inline void CheckWriterAsLiteral(converter::Conversion convert, converter::Conversion literal,
                                  const converter::LineList& lines,
                                  const std::vector<converter::Text>& pieces, unsigned threads) {
@@ -93,6 +95,7 @@ inline void CheckWriterAsLiteral(converter::Conversion convert, converter::Conve
     const reference::Shapes shapes(joined);
     const converter::Stretches stretches = StretchesOf(pieces);
     const converter::ConversionResult expected = literal(lines);
+    converter::internal::RunPartsInTurn(true);
     reference::OnEachPath([&](const char*) {
         for (unsigned parts : {1u, threads}) {
             converter::internal::UseThreads(parts);
@@ -105,6 +108,7 @@ inline void CheckWriterAsLiteral(converter::Conversion convert, converter::Conve
         converter::internal::UseThreads(0);
         converter::internal::UseStreamFrom(converter::internal::kStreamFrom);
     });
+    converter::internal::RunPartsInTurn(false);
 }
 
 }  // namespace fuzz
