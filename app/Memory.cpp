@@ -1,11 +1,12 @@
 #include "Memory.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <sstream>
@@ -25,13 +26,27 @@ constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kReserve = std::size_t{16} << 20;
 constexpr int kOwnMappingFrom = 1 << 20;
 
-// The file's text, or nothing when it cannot be read.
+// The file's text, or nothing when it cannot be read. A press reads a dozen of these files, and
+// where system calls are dear (in a sandbox, each costs microseconds) a stream's own calls add
+// up: this takes an open, a read until the end and a close.
 std::optional<std::string> Contents(const fs::path& file) {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
+    const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    std::string text;
+    constexpr std::size_t kChunk = 8192;
+    for (;;) {
+        const std::size_t had = text.size();
+        text.resize(had + kChunk);
+        const ssize_t got = read(descriptor, text.data() + had, kChunk);
+        if (got < 0) {
+            close(descriptor);
+            return std::nullopt;
+        }
+        text.resize(had + static_cast<std::size_t>(got));
+        if (got == 0) break;
+    }
+    close(descriptor);
+    return text;
 }
 
 std::vector<std::string> LinesOf(const std::string& text) {
