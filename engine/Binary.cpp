@@ -121,12 +121,6 @@ struct InParts {
         return state;
     }
 
-    Count NewCount() const {
-        Count count;
-        count.vector = vector;
-        return count;
-    }
-
     Reader Start(const State& state, char* begin) const {
         return {internal::CutterAfter<Cutter>(begin, state.settled, state.last), vector};
     }

@@ -91,7 +91,7 @@ void ReadBetween(const Views& text, Place from, Place to, PieceEnd ending, Reade
 // gives how many codes it wrote. `family` says how its reader reads in parts:
 //   kGroupSize                       the codes each code of the result is read from
 //   Count, with Take(codes)          the first pass over a part, handed its codes span by span,
-//                                    from NewCount()
+//                                    its `vector` the family's `vector`, the kernels it reads with
 //   State, with `settled`            the reader's state at a cut, the codes settled before it
 //   After(state, count)              the state after a part that starts in `state`
 //   Start(state, out)                a reader in `state` whose groups begin at `out`
@@ -113,7 +113,8 @@ std::size_t ReadInParts(const Views& text, std::size_t joined, unsigned parts, c
     std::array<typename Family::Count, kMostThreads> counts;
     RunParts(parts, [&](unsigned part) {
         // Counted on the thread's own stack: the counts of neighbouring parts share cache lines.
-        auto count = family.NewCount();
+        typename Family::Count count;
+        count.vector = family.vector;
         ForEachSpan(text, places[part], std::min(each, joined - part * each),
                     [&](std::string_view codes) { count.Take(codes); });
         counts[part] = count;
