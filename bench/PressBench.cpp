@@ -999,9 +999,14 @@ int main(int argc, char* argv[]) {
 
     const QByteArray mode = argc >= 2 ? QByteArray(argv[1]) : QByteArray();
     if (mode == "--big") {
-        PrintPressesAfterTyping(window, *input, *output, argc == 3 ? argv[2] : "");
-        if (argc == 3) return 0;
+        if (argc == 3) {
+            PrintPressesAfterTyping(window, *input, *output, argv[2]);
+            return 0;
+        }
+        // The transfers come first, while the input area is as fresh as the user's: after the
+        // presses, its line index would keep the room of 10 million lines for the pastes.
         PrintTransfers(*input);
+        PrintPressesAfterTyping(window, *input, *output, "");
         PrintSettlingAfterKey(*input);
         return 0;
     }
