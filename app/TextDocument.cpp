@@ -175,8 +175,8 @@ std::vector<TextDocument::Piece> TextDocument::Pieces(std::size_t from, std::siz
 }
 
 // A swap cuts at most two pieces and adds `pieces`.
-void TextDocument::Prepare(const std::vector<Piece>& pieces,
-                           std::optional<std::size_t> lineBreaks) {
+std::size_t TextDocument::Prepare(const std::vector<Piece>& pieces,
+                                  std::optional<std::size_t> lineBreaks) {
     const std::size_t most = pieces_.size() + pieces.size() + 2;
     MakeRoom(pieces_, most);
     MakeRoom(pieceStarts_, most);
@@ -188,16 +188,16 @@ void TextDocument::Prepare(const std::vector<Piece>& pieces,
         }
     }
     lines_.Reserve(*lineBreaks, size_ + LengthOf(pieces));
-    preparedLineBreaks_ = *lineBreaks;
+    return *lineBreaks;
 }
 
 TextDocument::Change TextDocument::Put(std::size_t from, std::size_t to,
-                                       const std::vector<Piece>& pieces,
+                                       const std::vector<Piece>& pieces, std::size_t lineBreaks,
                                        const std::vector<Piece>& removed) noexcept {
     const std::size_t lineBreaksBefore = LineBreakCount();
     const std::size_t inserted = LengthOf(pieces);
     SwapPieces(from, to, pieces);
-    MoveLines(from, to, pieces);
+    MoveLines(from, to, pieces, lineBreaks);
     size_ = size_ - (to - from) + inserted;
     knownLineFrom_ = 1;
     knownLineTo_ = 0;
@@ -265,14 +265,14 @@ void TextDocument::MergeNeighbours(std::size_t first, std::size_t last) noexcept
 
 // The lines that started in the removed codes go; those after move; the inserted codes' line
 // breaks start lines of their own.
-void TextDocument::MoveLines(std::size_t from, std::size_t to,
-                             const std::vector<Piece>& pieces) noexcept {
+void TextDocument::MoveLines(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
+                             std::size_t lineBreaks) noexcept {
     const std::size_t line = lines_.LineOf(from);
     lines_.Remove(line + 1, lines_.LineOf(to) - line);
     lines_.Shift(line, LengthOf(pieces) - (to - from));
     // An edit with no line break, a key above all, leaves the index's gap where it is: putting
     // no starts in would still move it, over every line between.
-    if (preparedLineBreaks_ == 0) return;
+    if (lineBreaks == 0) return;
     std::size_t next = line + 1;
     std::size_t at = from;
     for (const Piece& piece : pieces) {
@@ -380,9 +380,9 @@ void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> in
     // Everything that can fail comes first, so that a failure leaves all as it was.
     UndoHistory::Entry entry = history_.Plan({from, Pieces(from, to), LengthOf(inserted), kind,
                                               StartsWord(from, inserted), closesOpenGroup});
-    Prepare(inserted, insertedLineBreaks);
+    const std::size_t lineBreaks = Prepare(inserted, insertedLineBreaks);
     // Nothing from here on allocates.
-    const Change change = Put(from, to, inserted, entry.Removed());
+    const Change change = Put(from, to, inserted, lineBreaks, entry.Removed());
     caret_ = anchor_ = caret;
     Tell(change);
     history_.Record(entry);
@@ -390,8 +390,9 @@ void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> in
 
 std::vector<TextDocument::Piece> TextDocument::SwapStep(const UndoHistory::Step& step) {
     std::vector<Piece> current = Pieces(step.from, step.from + step.length);
-    Prepare(step.swapped, std::nullopt);
-    const Change change = Put(step.from, step.from + step.length, step.swapped, current);
+    const std::size_t lineBreaks = Prepare(step.swapped, std::nullopt);
+    const Change change =
+        Put(step.from, step.from + step.length, step.swapped, lineBreaks, current);
     caret_ = anchor_ = step.from + change.inserted;
     Tell(change);
     return current;

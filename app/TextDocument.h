@@ -137,18 +137,19 @@ private:
     std::size_t PieceAt(std::size_t offset) const;
     // Whether the first of `inserted`, put in at `from`, starts a word.
     bool StartsWord(std::size_t from, const std::vector<Piece>& inserted) const;
-    // Makes the room that putting `pieces` in needs, for pieces and line starts; `lineBreaks`,
-    // where given, is how many line breaks the pieces hold.
-    void Prepare(const std::vector<Piece>& pieces, std::optional<std::size_t> lineBreaks);
-    // Puts `pieces` in place of the codes from `from` to `to`, which `removed` held, and says
-    // what changed. Needs the room of Prepare.
+    // Makes the room that putting `pieces` in needs, for pieces and line starts, and gives how
+    // many line breaks they hold; `lineBreaks`, where given, is that count.
+    std::size_t Prepare(const std::vector<Piece>& pieces, std::optional<std::size_t> lineBreaks);
+    // Puts `pieces`, with the `lineBreaks` that Prepare gave, in place of the codes from `from`
+    // to `to`, which `removed` held, and says what changed. Needs the room of Prepare.
     Change Put(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
-               const std::vector<Piece>& removed) noexcept;
+               std::size_t lineBreaks, const std::vector<Piece>& removed) noexcept;
     // The two halves of Put: the list of pieces, and the line starts.
     void SwapPieces(std::size_t from, std::size_t to, const std::vector<Piece>& pieces) noexcept;
     // Makes one of the pieces from `first` to `last` that lie one after another in a buffer.
     void MergeNeighbours(std::size_t first, std::size_t last) noexcept;
-    void MoveLines(std::size_t from, std::size_t to, const std::vector<Piece>& pieces) noexcept;
+    void MoveLines(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
+                   std::size_t lineBreaks) noexcept;
 
     // The one path of every edit: plans its step and prepares its room, which may fail, then
     // puts the pieces in, tells the observer and records the step, which cannot. The Append
@@ -168,7 +169,6 @@ private:
     std::vector<std::size_t> pieceStarts_;  // where each piece starts in the text
     std::size_t size_ = 0;
     LineIndex lines_;
-    std::size_t preparedLineBreaks_ = 0;  // in the pieces the last Prepare made room for
     // The line last looked up, from its start to the next line's: rows and paints ask for the
     // same few lines many times over.
     mutable std::size_t knownLine_ = 0;
