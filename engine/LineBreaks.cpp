@@ -55,6 +55,11 @@ std::size_t CountOnOneThread(std::string_view codes) {
     return lineBreaks;
 }
 
+// Whether `at` falls between the CR and the LF of a pair, where no part of a text may end.
+bool SplitsPair(std::string_view codes, std::size_t at) {
+    return at > 0 && LineBreakLength(codes, at - 1) == 2;
+}
+
 // A big text is read on several threads, each over its own part. No cut falls between the CR
 // and the LF of a pair, so each part holds whole line breaks and reads as a text of its own.
 struct Parts {
@@ -67,7 +72,7 @@ struct Parts {
         const std::size_t each = codes.size() / count;
         for (unsigned part = 1; part < count; ++part) {
             std::size_t cut = part * each;
-            if (codes[cut - 1] == CR && codes[cut] == '\n') ++cut;
+            if (SplitsPair(codes, cut)) ++cut;
             cuts[part] = cut;
         }
         cuts[count] = codes.size();
@@ -182,8 +187,7 @@ std::size_t CrLfPairs(std::string_view codes) {
 std::size_t FrontGiving(std::string_view codes, std::size_t wanted) {
     std::size_t front = std::min(wanted, codes.size());
     for (;;) {
-        if (front > 0 && front < codes.size() && codes[front - 1] == CR && codes[front] == '\n')
-            ++front;
+        if (SplitsPair(codes, front)) ++front;
         const std::size_t given = front - CrLfPairs(codes.substr(0, front));
         if (given >= wanted || front == codes.size()) return front;
         front = std::min(codes.size(), front + (wanted - given));
