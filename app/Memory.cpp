@@ -271,17 +271,17 @@ void EnsureMemoryForText(std::size_t codes, std::size_t lineBreaks) {
 
 // The margin is kept out of what is left from the start, so each ask compares with it alone.
 Budget::Budget(std::size_t bytes) : left_(ReadRoom(systemRoot).Least()) {
-    if (!left_) return;
-    const std::size_t wanted = SaturatingAdd(bytes, kMargin);
-    if (wanted > *left_) throw std::bad_alloc();
-    *left_ -= wanted;
+    Take(SaturatingAdd(bytes, kMargin));
 }
 
 void Budget::TakeForText(std::size_t codes, std::size_t lineBreaks) {
+    Take(TextBytes(codes, lineBreaks));
+}
+
+void Budget::Take(std::size_t bytes) {
     if (!left_) return;
-    const std::size_t wanted = TextBytes(codes, lineBreaks);
-    if (wanted > *left_) throw std::bad_alloc();
-    *left_ -= wanted;
+    if (bytes > *left_) throw std::bad_alloc();
+    *left_ -= bytes;
 }
 
 std::size_t SaturatingAdd(std::size_t a, std::size_t b) {

@@ -67,6 +67,8 @@ public:
     void TakeForText(std::size_t codes, std::size_t lineBreaks);
 
 private:
+    void Take(std::size_t bytes);
+
     std::optional<std::size_t> left_;  // nothing where the system tells no room
 };
 
