@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <random>
 
 #include "Engine.h"
@@ -123,29 +124,37 @@ TEST_P(Readers, ReadLongRandomTextsAsTheLiteralRulesDo) {
     });
 }
 
+// The notation of kSample repeated to `codes` codes at least, as written and in lower case, each
+// as one line and in lines of each of `widths` codes with a CR between them.
+std::vector<Text> LayoutsOfNotation(const Reader& reader, std::size_t codes,
+                                    std::initializer_list<std::size_t> widths) {
+    Text sample;
+    while (sample.size() < codes)
+        sample += kSample;
+    const Text notation = *reader.write({sample});
+    Text lowerCase = notation;
+    std::transform(lowerCase.begin(), lowerCase.end(), lowerCase.begin(),
+                   [](char code) { return static_cast<char>(std::tolower(code)); });
+    std::vector<Text> layouts;
+    for (const Text& written : {notation, lowerCase}) {
+        layouts.push_back(written);
+        for (const std::size_t width : widths) {
+            Text lines;
+            for (std::size_t at = 0; at < written.size(); at += width)
+                lines += (at == 0 ? "" : "\r") + written.substr(at, width);
+            layouts.push_back(lines);
+        }
+    }
+    return layouts;
+}
+
 // Long valid notation, as written and in lower case, as one line and as lines of about 76 codes,
 // with one code of the alphabet put in place of each code in turn or inserted before it: the
 // kernels for regular notation must hand over to the general code exactly where the notation stops
 // being regular, and take over again after it.
 TEST_P(Readers, ReadLongNotationWithOneStrayCodeAnywhereAsTheLiteralRulesDo) {
     const Reader& reader = GetParam();
-    Text sample;
-    while (sample.size() < 64)
-        sample += kSample;
-    const Text notation = *reader.write({sample});
-    Text lowerCase = notation;
-    std::transform(lowerCase.begin(), lowerCase.end(), lowerCase.begin(),
-                   [](char code) { return static_cast<char>(std::tolower(code)); });
-    std::vector<Text> bases;
-    for (const Text& written : {notation, lowerCase}) {
-        bases.push_back(written);
-        for (std::size_t width : {76, 77}) {
-            Text lines;
-            for (std::size_t at = 0; at < written.size(); at += width)
-                lines += (at == 0 ? "" : "\r") + written.substr(at, width);
-            bases.push_back(lines);
-        }
-    }
+    const std::vector<Text> bases = LayoutsOfNotation(reader, 64, {76, 77});
     reference::OnEachPath([&](const char* path) {
         for (const Text& base : bases) {
             for (std::size_t at = 0; at < base.size(); ++at) {
@@ -168,21 +177,7 @@ TEST_P(Readers, ReadLongNotationWithOneStrayCodeAnywhereAsTheLiteralRulesDo) {
 // the strays.
 TEST_P(Readers, ReadLongNotationWithStrayCodesStrewnAsTheLiteralRulesDo) {
     const Reader& reader = GetParam();
-    Text sample;
-    while (sample.size() < 400)
-        sample += kSample;
-    const Text notation = *reader.write({sample});
-    Text lowerCase = notation;
-    std::transform(lowerCase.begin(), lowerCase.end(), lowerCase.begin(),
-                   [](char code) { return static_cast<char>(std::tolower(code)); });
-    std::vector<Text> bases;
-    for (const Text& written : {notation, lowerCase}) {
-        bases.push_back(written);
-        Text lines;
-        for (std::size_t at = 0; at < written.size(); at += 76)
-            lines += (at == 0 ? "" : "\r") + written.substr(at, 76);
-        bases.push_back(lines);
-    }
+    const std::vector<Text> bases = LayoutsOfNotation(reader, 400, {76});
     std::mt19937 random(64);
     std::uniform_int_distribution<std::size_t> pick(0, reader.alphabet.size() - 1);
     std::bernoulli_distribution replaces(0.3);
