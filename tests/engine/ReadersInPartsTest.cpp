@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <random>
 
 #include "Engine.h"
@@ -56,20 +55,6 @@ void ExpectAsLiteral(const Reader& reader, std::string_view joined, const std::s
     }
 }
 
-Text LowerCase(Text text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char code) { return static_cast<char>(std::tolower(code)); });
-    return text;
-}
-
-// `text` in lines of `width` codes with a CR between them.
-Text InLines(std::string_view text, std::size_t width) {
-    Text lines;
-    for (std::size_t at = 0; at < text.size(); at += width)
-        lines += Text(at == 0 ? "" : "\r") + Text(text.substr(at, width));
-    return lines;
-}
-
 // `text` with every `every`th code, from `first` on, replaced by `code`.
 Text WithEvery(Text text, std::size_t first, std::size_t every, char code) {
     for (std::size_t at = first; at < text.size(); at += every)
@@ -83,9 +68,9 @@ Text WithEvery(Text text, std::size_t first, std::size_t every, char code) {
 std::vector<Text> Layouts(const Reader& reader, const Text& sample) {
     const Text notation = *reader.write({sample});
     std::vector<Text> layouts{notation,
-                              LowerCase(notation),
-                              InLines(notation, 76),
-                              InLines(notation, 7),
+                              reference::LowerCase(notation),
+                              reference::InLines(notation, 76),
+                              reference::InLines(notation, 7),
                               WithEvery(notation, 3, 5, ' '),
                               WithEvery(notation, 5, 40, '\r')};
     for (char stray : reader.strays)
@@ -96,7 +81,7 @@ std::vector<Text> Layouts(const Reader& reader, const Text& sample) {
             bare.erase(at, 2);
         layouts.push_back(bare);
         layouts.push_back(*reader.write({Text(sample.size(), '\0')}));
-        layouts.push_back(InLines(*reader.write({Text(sample.size(), '\0')}), 76));
+        layouts.push_back(reference::InLines(*reader.write({Text(sample.size(), '\0')}), 76));
     }
     return layouts;
 }
@@ -109,7 +94,7 @@ class ReadersInParts : public ::testing::TestWithParam<Reader> {};
 TEST_P(ReadersInParts, ReadAwkwardCodesAtEveryPlaceAroundTheCutsAsTheLiteralRulesDo) {
     const Reader& reader = GetParam();
     const Text notation = *reader.write({"Hi!?"});
-    const std::vector<Text> bases{notation, InLines(LowerCase(notation), 5)};
+    const std::vector<Text> bases{notation, reference::InLines(reference::LowerCase(notation), 5)};
     const std::string_view pieces[] = {
         "0x",     "0\rx", "0 x",     "0 \r x", "00xx", "x0x",   "000x x", "0",     "x", "xx", "q",
         "\r\r\r", "\t",   " \t \t ", "\t\r\t", "\x01", "0x00 ", "0\r0\r", "0 0 0", "1", "!",  "  ",

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <initializer_list>
 #include <random>
 
@@ -132,18 +131,11 @@ std::vector<Text> LayoutsOfNotation(const Reader& reader, std::size_t codes,
     while (sample.size() < codes)
         sample += kSample;
     const Text notation = *reader.write({sample});
-    Text lowerCase = notation;
-    std::transform(lowerCase.begin(), lowerCase.end(), lowerCase.begin(),
-                   [](char code) { return static_cast<char>(std::tolower(code)); });
     std::vector<Text> layouts;
-    for (const Text& written : {notation, lowerCase}) {
+    for (const Text& written : {notation, reference::LowerCase(notation)}) {
         layouts.push_back(written);
-        for (const std::size_t width : widths) {
-            Text lines;
-            for (std::size_t at = 0; at < written.size(); at += width)
-                lines += (at == 0 ? "" : "\r") + written.substr(at, width);
-            layouts.push_back(lines);
-        }
+        for (const std::size_t width : widths)
+            layouts.push_back(reference::InLines(written, width));
     }
     return layouts;
 }

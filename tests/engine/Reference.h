@@ -5,6 +5,8 @@
 #ifndef CONVERTER_TESTS_REFERENCE_H
 #define CONVERTER_TESTS_REFERENCE_H
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -105,6 +107,21 @@ inline ConversionResult NonsensToText(const LineList& lines) {
 // Views of texts that the caller keeps.
 inline LineList Views(const std::vector<Text>& texts) {
     return LineList(texts.begin(), texts.end());
+}
+
+// `text` with its letters in lower case.
+inline Text LowerCase(Text text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char code) { return static_cast<char>(std::tolower(code)); });
+    return text;
+}
+
+// `text` in lines of `width` codes with a CR between them.
+inline Text InLines(std::string_view text, std::size_t width) {
+    Text lines;
+    for (std::size_t at = 0; at < text.size(); at += width)
+        lines += Text(at == 0 ? "" : "\r") + Text(text.substr(at, width));
+    return lines;
 }
 
 // The lengths that Shapes cuts a text's stretches to, in turn: single codes, a few, and more than
