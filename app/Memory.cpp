@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <new>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,38 +49,56 @@ std::optional<std::string> Contents(const fs::path& file) {
     return text;
 }
 
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+// The figures are read at every press, so the files are taken apart in views of their text,
+// with no copy of a line or a word.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
     return lines;
 }
 
-std::vector<std::string> WordsOf(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string word; in >> word;)
-        words.push_back(word);
+std::vector<std::string_view> WordsOf(std::string_view line) {
+    constexpr std::string_view kSpaces = " \t\n\v\f\r";
+    std::vector<std::string_view> words;
+    for (std::size_t from = line.find_first_not_of(kSpaces); from != std::string_view::npos;
+         from = line.find_first_not_of(kSpaces, from)) {
+        const std::size_t end = std::min(line.find_first_of(kSpaces, from), line.size());
+        words.push_back(line.substr(from, end - from));
+        from = end;
+    }
     return words;
 }
 
-std::optional<std::size_t> Number(const std::string& word) {
-    if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos)
+std::optional<std::size_t> Number(std::string_view word) {
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
-    try {
-        return static_cast<std::size_t>(std::stoull(word));
-    } catch (const std::out_of_range&) {
-        return kNoLimit;
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
+    if (error == std::errc::result_out_of_range) return kNoLimit;
+    return number;
+}
+
+// Whether the comma-separated `list` holds `name`.
+//   Lists("rw,memory", "memory") == true, Lists("rw,memory_x", "memory") == false
+bool Lists(std::string_view list, std::string_view name) {
+    for (std::size_t from = 0; from <= list.size();) {
+        const std::size_t end = std::min(list.find(',', from), list.size());
+        if (list.substr(from, end - from) == name) return true;
+        from = end + 1;
     }
+    return false;
 }
 
 // The number after `field` in a "Field:   123 kB" line of /proc/meminfo or /proc/self/status,
 // in bytes.
-std::optional<std::size_t> KibField(const std::string& text, std::string_view field) {
-    for (const std::string& line : LinesOf(text)) {
+std::optional<std::size_t> KibField(std::string_view text, std::string_view field) {
+    for (const std::string_view line : LinesOf(text)) {
         if (!line.starts_with(field)) continue;
-        const std::vector<std::string> words = WordsOf(line.substr(field.size()));
+        const std::vector<std::string_view> words = WordsOf(line.substr(field.size()));
         if (words.empty()) return std::nullopt;
         const std::optional<std::size_t> kib = Number(words[0]);
         if (!kib) return std::nullopt;
@@ -91,10 +109,10 @@ std::optional<std::size_t> KibField(const std::string& text, std::string_view fi
 
 // The soft limit of a "Max address space   unlimited   unlimited   bytes" line of
 // /proc/self/limits; nothing when it is unlimited.
-std::optional<std::size_t> SoftLimit(const std::string& limits, std::string_view name) {
-    for (const std::string& line : LinesOf(limits)) {
+std::optional<std::size_t> SoftLimit(std::string_view limits, std::string_view name) {
+    for (const std::string_view line : LinesOf(limits)) {
         if (!line.starts_with(name)) continue;
-        const std::vector<std::string> words = WordsOf(line.substr(name.size()));
+        const std::vector<std::string_view> words = WordsOf(line.substr(name.size()));
         if (words.empty()) return std::nullopt;
         return Number(words[0]);
     }
@@ -127,14 +145,14 @@ std::optional<std::size_t> LeftInCgroup(const fs::path& folder, const CgroupFile
     const std::optional<std::string> limitText = Contents(folder / files.limit);
     const std::optional<std::string> usageText = Contents(folder / files.usage);
     if (!limitText || !usageText) return std::nullopt;
-    const std::vector<std::string> limitWords = WordsOf(*limitText);
-    const std::vector<std::string> usageWords = WordsOf(*usageText);
+    const std::vector<std::string_view> limitWords = WordsOf(*limitText);
+    const std::vector<std::string_view> usageWords = WordsOf(*usageText);
     if (limitWords.empty() || usageWords.empty()) return std::nullopt;
     const std::optional<std::size_t> limit = Number(limitWords[0]);
     std::optional<std::size_t> used = Number(usageWords[0]);
     if (!limit || !used) return std::nullopt;
     if (const std::optional<std::string> stat = Contents(folder / "memory.stat")) {
-        for (const std::string& line : LinesOf(*stat)) {
+        for (const std::string_view line : LinesOf(*stat)) {
             if (!line.starts_with(files.inactiveCache)) continue;
             if (const auto cache = Number(line.substr(files.inactiveCache.size())))
                 used = *used - std::min(*used, *cache);
@@ -151,43 +169,35 @@ struct Mount {
 
 // The mount of the cgroup2 hierarchy, or with `v1Controller` of the v1 hierarchy that has that
 // controller, from /proc/self/mountinfo.
-std::optional<Mount> CgroupMount(const std::string& mountinfo, std::string_view v1Controller) {
-    for (const std::string& line : LinesOf(mountinfo)) {
-        const std::vector<std::string> words = WordsOf(line);
+std::optional<Mount> CgroupMount(std::string_view mountinfo, std::string_view v1Controller) {
+    for (const std::string_view line : LinesOf(mountinfo)) {
+        const std::vector<std::string_view> words = WordsOf(line);
         const auto separator = std::find(words.begin(), words.end(), "-");
         if (words.size() < 5 || words.end() - separator < 4) continue;
-        const std::string& type = separator[1];
-        const std::string& options = separator[3];
-        const bool wanted =
-            v1Controller.empty()
-                ? type == "cgroup2"
-                : type == "cgroup" &&
-                      ("," + options + ",").find("," + std::string(v1Controller) + ",") !=
-                          std::string::npos;
-        if (wanted) return Mount{words[4], words[3]};
+        const std::string_view type = separator[1];
+        const bool wanted = v1Controller.empty()
+                                ? type == "cgroup2"
+                                : type == "cgroup" && Lists(separator[3], v1Controller);
+        if (wanted) return Mount{words[4], std::string(words[3])};
     }
     return std::nullopt;
 }
 
 // What the tightest of the process's cgroup and the cgroups above it leaves, in the hierarchy
 // that /proc/self/cgroup names by `controllers` ("" for cgroup v2, "memory" for v1).
-std::optional<std::size_t> LeftInCgroups(const fs::path& root, const std::string& cgroups,
-                                         const std::string& mountinfo, std::string_view controller,
+std::optional<std::size_t> LeftInCgroups(const fs::path& root, std::string_view cgroups,
+                                         std::string_view mountinfo, std::string_view controller,
                                          const CgroupFiles& files) {
     const std::optional<Mount> mount = CgroupMount(mountinfo, controller);
     if (!mount) return std::nullopt;
-    for (const std::string& line : LinesOf(cgroups)) {
+    for (const std::string_view line : LinesOf(cgroups)) {
         // "0::/user.slice/app.scope" or "4:memory:/user.slice"
         const std::size_t first = line.find(':');
         const std::size_t second = line.find(':', first + 1);
-        if (first == std::string::npos || second == std::string::npos) continue;
-        const std::string listed = "," + line.substr(first + 1, second - first - 1) + ",";
-        const bool matches =
-            controller.empty()
-                ? listed == ",,"
-                : listed.find("," + std::string(controller) + ",") != std::string::npos;
-        if (!matches) continue;
-        std::string path = line.substr(second + 1);
+        if (first == std::string_view::npos || second == std::string_view::npos) continue;
+        const std::string_view listed = line.substr(first + 1, second - first - 1);
+        if (controller.empty() ? !listed.empty() : !Lists(listed, controller)) continue;
+        std::string path(line.substr(second + 1));
         // A cgroup outside what the mount shows cannot be read.
         if (mount->root != "/") {
             if (!path.starts_with(mount->root) ||
