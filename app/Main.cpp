@@ -90,8 +90,10 @@ void TForm1::ShowConversion(const ButtonRole& button) {
     converter::ConversionResult result = converter::Convert(convert, input);
     if (!result) return;
     // A text read back may hold line breaks, each a line for the output area to keep.
-    const std::size_t lineBreaks = button.ReadsBack() ? converter::CountLineBreaks(*result) : 0;
-    if (lineBreaks > 0) budget.TakeForText(0, lineBreaks);
+    const converter::LineBreakParts lineBreaks =
+        button.ReadsBack() ? converter::LineBreakParts(*result)
+                           : converter::LineBreakParts::Without(result->size());
+    if (lineBreaks.LineBreaks() > 0) budget.TakeForText(0, lineBreaks.LineBreaks());
     if (released == 0) Memo2->Clear();
     Memo2->Lines().Add(std::move(*result), lineBreaks);
 }

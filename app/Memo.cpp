@@ -82,7 +82,7 @@ converter::Stretches TMemoLines::Text() const {
 
 void TMemoLines::Add(converter::Text line) { memo_.document_.Append(std::move(line)); }
 
-void TMemoLines::Add(converter::Text line, std::size_t lineBreaks) {
+void TMemoLines::Add(converter::Text line, const converter::LineBreakParts& lineBreaks) {
     memo_.document_.Append(std::move(line), lineBreaks);
 }
 

@@ -80,15 +80,17 @@ QByteArray Utf8Of(const QMimeData& data) {
     return data.data(data.hasFormat(utf8Text) ? utf8Text : kPlainText);
 }
 
-// The pieces that hold ASCII `bytes` as codes, in the bytes' own buffer, without a copy: their
-// line breaks are folded into CRs in place, and the pieces keep the buffer alive.
-std::vector<TextDocument::Piece> PiecesOfAscii(QByteArray bytes, bool withoutLineBreaks) {
+// The piece that holds ASCII `bytes`, whose `lineBreaks` are counted, as codes, in the bytes' own
+// buffer, without a copy: their line breaks are folded into CRs in place, and the piece keeps the
+// buffer alive.
+TextDocument::Piece PieceOfAscii(QByteArray bytes, const converter::LineBreakParts& lineBreaks) {
     auto owner = std::make_shared<QByteArray>(std::move(bytes));
     // The only reference to the bytes, so this takes them as they are, without a copy.
     char* const codes = owner->data();
     const std::string_view all(codes, static_cast<std::size_t>(owner->size()));
-    const auto folded = static_cast<std::size_t>(converter::FoldLineBreaks(all, codes) - codes);
-    return {{CodesBuffer(std::move(owner), codes), 0, folded, withoutLineBreaks}};
+    const auto folded =
+        static_cast<std::size_t>(converter::FoldLineBreaks(all, codes, lineBreaks) - codes);
+    return {CodesBuffer(std::move(owner), codes), 0, folded, lineBreaks.LineBreaks() == 0};
 }
 
 }  // namespace
@@ -361,11 +363,12 @@ void MemoControl::InsertUtf8(QByteArray bytes, std::size_t from, std::size_t to)
     const std::string_view view(bytes.data(), static_cast<std::size_t>(bytes.size()));
     // A paste too big for the memory the system can still give is refused at once, rather than
     // ended by the kernel half way.
-    const std::size_t lineBreaks = converter::CountLineBreaks(view);
-    memory::EnsureMemoryForText(view.size(), lineBreaks);
+    const converter::LineBreakParts lineBreaks(view);
+    memory::EnsureMemoryForText(view.size(), lineBreaks.LineBreaks());
     if (codepage::IsAscii(view)) {
-        if (!view.empty())
-            Document().ReplaceWith(from, to, PiecesOfAscii(std::move(bytes), lineBreaks == 0));
+        if (view.empty()) return;
+        const converter::LineBreakParts folded = lineBreaks.Folded();
+        Document().ReplaceWith(from, to, {PieceOfAscii(std::move(bytes), lineBreaks)}, &folded);
         return;
     }
     // Characters beyond ASCII go through the code page: at most one character of two bytes for

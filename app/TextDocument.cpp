@@ -176,28 +176,32 @@ std::vector<TextDocument::Piece> TextDocument::Pieces(std::size_t from, std::siz
 
 // A swap cuts at most two pieces and adds `pieces`.
 std::size_t TextDocument::Prepare(const std::vector<Piece>& pieces,
-                                  std::optional<std::size_t> lineBreaks) {
+                                  const converter::LineBreakParts* firstPieceParts) {
     const std::size_t most = pieces_.size() + pieces.size() + 2;
     MakeRoom(pieces_, most);
     MakeRoom(pieceStarts_, most);
     // As many line breaks as MoveLines writes starts for: the engine counts them by one rule.
-    if (!lineBreaks) {
-        lineBreaks = 0;
-        for (const Piece& piece : pieces) {
-            if (!piece.withoutLineBreaks) *lineBreaks += converter::CountLineBreaks(piece.Codes());
+    std::size_t lineBreaks = 0;
+    for (const Piece& piece : pieces) {
+        if (&piece == &pieces.front() && firstPieceParts) {
+            assert(firstPieceParts->Codes() == piece.length);
+            lineBreaks += firstPieceParts->LineBreaks();
+        } else if (!piece.withoutLineBreaks) {
+            lineBreaks += converter::CountLineBreaks(piece.Codes());
         }
     }
-    lines_.Reserve(*lineBreaks, size_ + LengthOf(pieces));
-    return *lineBreaks;
+    lines_.Reserve(lineBreaks, size_ + LengthOf(pieces));
+    return lineBreaks;
 }
 
 TextDocument::Change TextDocument::Put(std::size_t from, std::size_t to,
                                        const std::vector<Piece>& pieces, std::size_t lineBreaks,
+                                       const converter::LineBreakParts* firstPieceParts,
                                        const std::vector<Piece>& removed) noexcept {
     const std::size_t lineBreaksBefore = LineBreakCount();
     const std::size_t inserted = LengthOf(pieces);
     SwapPieces(from, to, pieces);
-    MoveLines(from, to, pieces, lineBreaks);
+    MoveLines(from, to, pieces, lineBreaks, firstPieceParts);
     size_ = size_ - (to - from) + inserted;
     knownLineFrom_ = 1;
     knownLineTo_ = 0;
@@ -266,7 +270,8 @@ void TextDocument::MergeNeighbours(std::size_t first, std::size_t last) noexcept
 // The lines that started in the removed codes go; those after move; the inserted codes' line
 // breaks start lines of their own.
 void TextDocument::MoveLines(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
-                             std::size_t lineBreaks) noexcept {
+                             std::size_t lineBreaks,
+                             const converter::LineBreakParts* firstPieceParts) noexcept {
     const std::size_t line = lines_.LineOf(from);
     lines_.Remove(line + 1, lines_.LineOf(to) - line);
     lines_.Shift(line, LengthOf(pieces) - (to - from));
@@ -280,7 +285,10 @@ void TextDocument::MoveLines(std::size_t from, std::size_t to, const std::vector
             lines_.InsertStarts(next, [&](auto* starts) {
                 using Start = std::remove_pointer_t<decltype(starts)>;
                 auto* const end =
-                    converter::WriteLineStarts(piece.Codes(), static_cast<Start>(at), starts);
+                    &piece == &pieces.front() && firstPieceParts
+                        ? converter::WriteLineStarts(piece.Codes(), static_cast<Start>(at), starts,
+                                                     *firstPieceParts)
+                        : converter::WriteLineStarts(piece.Codes(), static_cast<Start>(at), starts);
                 next += static_cast<std::size_t>(end - starts);
                 return end;
             });
@@ -321,13 +329,15 @@ void TextDocument::Replace(std::size_t from, std::size_t to, converter::Text cod
     Apply(from, to, std::move(inserted), kind, from + length);
 }
 
-void TextDocument::ReplaceWith(std::size_t from, std::size_t to, std::vector<Piece> pieces) {
+void TextDocument::ReplaceWith(std::size_t from, std::size_t to, std::vector<Piece> pieces,
+                               const converter::LineBreakParts* firstPieceParts) {
     to = std::min(to, size_);
     from = std::min(from, to);
+    if (!pieces.empty() && pieces.front().length == 0) firstPieceParts = nullptr;
     std::erase_if(pieces, [](const Piece& piece) { return piece.length == 0; });
     const std::size_t length = LengthOf(pieces);
     if (from == to && length == 0) return;
-    Apply(from, to, std::move(pieces), EditKind::Other, from + length);
+    Apply(from, to, std::move(pieces), EditKind::Other, from + length, false, firstPieceParts);
 }
 
 void TextDocument::Clear() {
@@ -338,34 +348,27 @@ void TextDocument::Clear() {
     history_.OpenGroup(wasEmpty);
 }
 
-void TextDocument::Append(converter::Text codes, std::optional<std::size_t> lineBreaks) {
+void TextDocument::Append(converter::Text codes,
+                          std::optional<converter::LineBreakParts> lineBreaks) {
     // The codes are looked through for line breaks here, or not at all.
-    assert(!lineBreaks || *lineBreaks == converter::CountLineBreaks(codes));
-    bool holdsNoLineBreak = lineBreaks == 0;
+    if (!lineBreaks) lineBreaks.emplace(codes);
+    assert(lineBreaks->Codes() == codes.size());
+    const bool holdsNoLineBreak = lineBreaks->LineBreaks() == 0;
     if (!holdsNoLineBreak) {
-        const std::size_t first = converter::FindLineBreak(codes);
-        holdsNoLineBreak = first == codes.size();
-        const char* const end =
-            converter::FoldLineBreaks(std::string_view(codes).substr(first), codes.data() + first);
-        codes.resize(static_cast<std::size_t>(end - codes.data()));
+        codes.resize(static_cast<std::size_t>(
+            converter::FoldLineBreaks(codes, codes.data(), *lineBreaks) - codes.data()));
+        lineBreaks = lineBreaks->Folded();
     }
     codes.push_back(kLineBreak);
     const std::size_t length = codes.size();
     std::vector<Piece> inserted;
     inserted.reserve(2);
     auto buffer = std::make_shared<const std::string>(std::move(codes));
-    if (holdsNoLineBreak) {
-        if (length > 1) inserted.push_back({buffer, 0, length - 1, true});
-        inserted.push_back({std::move(buffer), length - 1, 1});
-    } else {
-        inserted.push_back({std::move(buffer), 0, length});
-    }
+    if (length > 1) inserted.push_back({buffer, 0, length - 1, holdsNoLineBreak});
+    inserted.push_back({std::move(buffer), length - 1, 1});
     const std::size_t end = size_;
-    // Folding keeps every line break; the one after the codes is counted where it is looked at.
-    const std::optional<std::size_t> insertedLineBreaks =
-        lineBreaks && !holdsNoLineBreak ? std::optional(*lineBreaks + 1) : std::nullopt;
     Apply(end, end, std::move(inserted), EditKind::Other, end == 0 ? 0 : end + length, true,
-          insertedLineBreaks);
+          length > 1 ? &*lineBreaks : nullptr);
 }
 
 bool TextDocument::StartsWord(std::size_t from, const std::vector<Piece>& inserted) const {
@@ -376,13 +379,13 @@ bool TextDocument::StartsWord(std::size_t from, const std::vector<Piece>& insert
 
 void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted,
                          EditKind kind, std::size_t caret, bool closesOpenGroup,
-                         std::optional<std::size_t> insertedLineBreaks) {
+                         const converter::LineBreakParts* firstPieceParts) {
     // Everything that can fail comes first, so that a failure leaves all as it was.
     UndoHistory::Entry entry = history_.Plan({from, Pieces(from, to), LengthOf(inserted), kind,
                                               StartsWord(from, inserted), closesOpenGroup});
-    const std::size_t lineBreaks = Prepare(inserted, insertedLineBreaks);
+    const std::size_t lineBreaks = Prepare(inserted, firstPieceParts);
     // Nothing from here on allocates.
-    const Change change = Put(from, to, inserted, lineBreaks, entry.Removed());
+    const Change change = Put(from, to, inserted, lineBreaks, firstPieceParts, entry.Removed());
     caret_ = anchor_ = caret;
     Tell(change);
     history_.Record(entry);
@@ -390,9 +393,9 @@ void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> in
 
 std::vector<TextDocument::Piece> TextDocument::SwapStep(const UndoHistory::Step& step) {
     std::vector<Piece> current = Pieces(step.from, step.from + step.length);
-    const std::size_t lineBreaks = Prepare(step.swapped, std::nullopt);
+    const std::size_t lineBreaks = Prepare(step.swapped, nullptr);
     const Change change =
-        Put(step.from, step.from + step.length, step.swapped, lineBreaks, current);
+        Put(step.from, step.from + step.length, step.swapped, lineBreaks, nullptr, current);
     caret_ = anchor_ = step.from + change.inserted;
     Tell(change);
     return current;

@@ -115,16 +115,19 @@ public:
     // empty text makes lines "ab" and "c"
     void Replace(std::size_t from, std::size_t to, converter::Text codes,
                  EditKind kind = EditKind::Other);
-    // The same with codes that are already pieces, such as another area's.
-    void ReplaceWith(std::size_t from, std::size_t to, std::vector<Piece> pieces);
+    // The same with codes that are already pieces, such as another area's; `firstPieceParts`,
+    // where given, are the line breaks of the first of them, counted already.
+    void ReplaceWith(std::size_t from, std::size_t to, std::vector<Piece> pieces,
+                     const converter::LineBreakParts* firstPieceParts = nullptr);
     // Empties the text, and opens an undo group that the next Append joins.
     void Clear();
     // Appends `codes` and a line break without copying them (CR LF, lone CRs and lone LFs in
     // them folded into one CR each), and closes the group a Clear opened. The caret goes to the
-    // start of a text that was empty, after the codes otherwise. `lineBreaks`, where given, is
-    // CountLineBreaks(codes), which is then not counted again; codes of none are not looked
+    // start of a text that was empty, after the codes otherwise. `lineBreaks`, where given, are
+    // the line breaks of `codes`, which are then not counted again; codes of none are not looked
     // through at all.
-    void Append(converter::Text codes, std::optional<std::size_t> lineBreaks = std::nullopt);
+    void Append(converter::Text codes,
+                std::optional<converter::LineBreakParts> lineBreaks = std::nullopt);
 
     bool CanUndo() const { return history_.CanUndo(); }
     bool CanRedo() const { return history_.CanRedo(); }
@@ -138,26 +141,29 @@ private:
     // Whether the first of `inserted`, put in at `from`, starts a word.
     bool StartsWord(std::size_t from, const std::vector<Piece>& inserted) const;
     // Makes the room that putting `pieces` in needs, for pieces and line starts, and gives how
-    // many line breaks they hold; `lineBreaks`, where given, is that count.
-    std::size_t Prepare(const std::vector<Piece>& pieces, std::optional<std::size_t> lineBreaks);
+    // many line breaks they hold; `firstPieceParts`, where given, are those of the first piece.
+    std::size_t Prepare(const std::vector<Piece>& pieces,
+                        const converter::LineBreakParts* firstPieceParts);
     // Puts `pieces`, with the `lineBreaks` that Prepare gave, in place of the codes from `from`
     // to `to`, which `removed` held, and says what changed. Needs the room of Prepare.
     Change Put(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
-               std::size_t lineBreaks, const std::vector<Piece>& removed) noexcept;
+               std::size_t lineBreaks, const converter::LineBreakParts* firstPieceParts,
+               const std::vector<Piece>& removed) noexcept;
     // The two halves of Put: the list of pieces, and the line starts.
     void SwapPieces(std::size_t from, std::size_t to, const std::vector<Piece>& pieces) noexcept;
     // Makes one of the pieces from `first` to `last` that lie one after another in a buffer.
     void MergeNeighbours(std::size_t first, std::size_t last) noexcept;
     void MoveLines(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
-                   std::size_t lineBreaks) noexcept;
+                   std::size_t lineBreaks,
+                   const converter::LineBreakParts* firstPieceParts) noexcept;
 
     // The one path of every edit: plans its step and prepares its room, which may fail, then
     // puts the pieces in, tells the observer and records the step, which cannot. The Append
-    // that `closesOpenGroup` joins the step of the Clear before it; `insertedLineBreaks`, where
-    // given, is how many line breaks the inserted pieces hold.
+    // that `closesOpenGroup` joins the step of the Clear before it; `firstPieceParts`, where
+    // given, are the line breaks of the first inserted piece, counted already.
     void Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted, EditKind kind,
                std::size_t caret, bool closesOpenGroup = false,
-               std::optional<std::size_t> insertedLineBreaks = std::nullopt);
+               const converter::LineBreakParts* firstPieceParts = nullptr);
     // Swaps `step` back, for an undo, or forward again, for a redo; gives the pieces it took out.
     std::vector<Piece> SwapStep(const UndoHistory::Step& step);
     void Tell(const Change& change) const noexcept;

@@ -501,6 +501,16 @@ struct HexTally {
     char previous = ' ';
 };
 
+// What a look through a text finds of its line breaks: a break starts at each CR and at each LF
+// that is not the second code of a CR LF pair.
+struct LineBreakTally {
+    std::size_t crs = 0;
+    std::size_t lfs = 0;
+    std::size_t crLfPairs = 0;
+
+    std::size_t LineBreaks() const { return crs + lfs - crLfPairs; }
+};
+
 // The cutters of the three reading conversions, which the vector kernels take over.
 using BinaryCutter = GroupCutter<8, BinToByte>;
 using HexCutter = GroupCutter<2, HexToByte>;

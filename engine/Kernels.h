@@ -43,13 +43,10 @@ struct VectorKernels {
     // The first CR or LF in [next, end), or, where there is none, the place less than 32 codes
     // before `end` where it stopped looking.
     const char* (*findLineBreak)(const char* next, const char* end);
-    // Adds to `lineBreaks` the line breaks that start in whole blocks of 32 codes from `text`,
-    // the start of a text: one at each CR and at each LF that no CR stands just before. Gives
-    // the place less than 32 codes before `end` where it stopped.
-    const char* (*countLineBreaks)(const char* text, const char* end, std::size_t& lineBreaks);
-    // Adds to `pairs` the CR LF pairs whose LF lies in whole blocks of 32 codes from `text`, the
-    // start of a text; gives the place less than 32 codes before `end` where it stopped.
-    const char* (*countCrLfPairs)(const char* text, const char* end, std::size_t& pairs);
+    // Adds to `tally` the CRs, the LFs and the CR LF pairs whose LF lies in whole blocks of 32
+    // codes from `text`, the start of a text. Gives the place less than 32 codes before `end`
+    // where it stopped.
+    const char* (*countLineBreaks)(const char* text, const char* end, LineBreakTally& tally);
     // Writes the whole blocks of 32 codes from `next` at `out`, moving it on, with each line
     // break folded into one CR, as FoldLineBreaks does; `afterCr` says whether the code before
     // `next` was a CR, going in, and whether the last code it read was, coming out. `out` may be

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -42,17 +43,21 @@ std::size_t FindLineBreak(std::string_view codes, std::size_t from) {
 
 namespace {
 
-// A break starts at each CR, and at each LF that is not the second code of a CR LF pair.
-std::size_t CountOnOneThread(std::string_view codes) {
-    std::size_t lineBreaks = 0;
+// The CRs, LFs and CR LF pairs of `codes`, on the calling thread.
+internal::LineBreakTally TallyOnOneThread(std::string_view codes) {
+    internal::LineBreakTally tally;
     const char* next = codes.data();
     const char* const end = codes.data() + codes.size();
     if (const internal::VectorKernels* vector = internal::Vector())
-        next = vector->countLineBreaks(next, end, lineBreaks);
+        next = vector->countLineBreaks(next, end, tally);
     for (; next < end; ++next) {
-        lineBreaks += *next == CR || (*next == '\n' && (next == codes.data() || next[-1] != CR));
+        tally.crs += *next == CR;
+        if (*next == '\n') {
+            ++tally.lfs;
+            tally.crLfPairs += next > codes.data() && next[-1] == CR;
+        }
     }
-    return lineBreaks;
+    return tally;
 }
 
 // Whether `at` falls between the CR and the LF of a pair, where no part of a text may end.
@@ -60,40 +65,60 @@ bool SplitsPair(std::string_view codes, std::size_t at) {
     return at > 0 && LineBreakLength(codes, at - 1) == 2;
 }
 
-// A big text is read on several threads, each over its own part. No cut falls between the CR
-// and the LF of a pair, so each part holds whole line breaks and reads as a text of its own.
-struct Parts {
-    unsigned count = 1;
-    std::array<std::size_t, internal::kMostThreads + 1> cuts{};
+// How many parts a text of `codes` codes is cut into: one for each thread that goes over it.
+unsigned PartsFor(std::size_t codes) {
+    return static_cast<unsigned>(
+        std::max<std::size_t>(1, std::min<std::size_t>(internal::ThreadsFor(codes), codes)));
+}
 
-    explicit Parts(std::string_view codes) {
-        count = static_cast<unsigned>(std::max<std::size_t>(
-            1, std::min<std::size_t>(internal::ThreadsFor(codes.size()), codes.size())));
-        const std::size_t each = codes.size() / count;
-        for (unsigned part = 1; part < count; ++part) {
-            std::size_t cut = part * each;
-            if (SplitsPair(codes, cut)) ++cut;
-            cuts[part] = cut;
-        }
-        cuts[count] = codes.size();
-    }
-
-    std::string_view Of(std::string_view codes, unsigned part) const {
-        return codes.substr(cuts[part], cuts[part + 1] - cuts[part]);
-    }
-};
+std::string_view PartOf(std::string_view codes, const LineBreakParts& parts, unsigned part) {
+    return codes.substr(parts[part].from, parts[part + 1].from - parts[part].from);
+}
 
 }  // namespace
 
-std::size_t CountLineBreaks(std::string_view codes) {
-    const Parts parts(codes);
-    if (parts.count == 1) return CountOnOneThread(codes);
-    std::array<std::size_t, internal::kMostThreads> counts{};
-    internal::RunParts(parts.count, [&](unsigned part) {
-        counts[part] = CountOnOneThread(parts.Of(codes, part));
+// A big text is counted on several threads, each over its own part. No cut falls between the CR
+// and the LF of a pair, so each part holds whole line breaks and counts as a text of its own.
+LineBreakParts::LineBreakParts(std::string_view codes) : count_(PartsFor(codes.size())) {
+    const std::size_t each = codes.size() / count_;
+    for (unsigned part = 1; part < count_; ++part) {
+        std::size_t cut = part * each;
+        if (SplitsPair(codes, cut)) ++cut;
+        parts_[part].from = cut;
+    }
+    parts_[count_].from = codes.size();
+    std::array<internal::LineBreakTally, kMostParts> tallies{};
+    internal::RunParts(count_, [&](unsigned part) {
+        tallies[part] = TallyOnOneThread(PartOf(codes, *this, part));
     });
-    return std::accumulate(counts.begin(), counts.end(), std::size_t{0});
+    for (unsigned part = 0; part < count_; ++part) {
+        parts_[part].holdsLf = tallies[part].lfs > 0;
+        parts_[part + 1].lineBreaksBefore =
+            parts_[part].lineBreaksBefore + tallies[part].LineBreaks();
+        parts_[part + 1].crLfPairsBefore = parts_[part].crLfPairsBefore + tallies[part].crLfPairs;
+    }
 }
+
+LineBreakParts LineBreakParts::Without(std::size_t codes) {
+    LineBreakParts parts;
+    parts.parts_[1].from = codes;
+    return parts;
+}
+
+// Folding drops the LF of each pair, so each part starts as many codes sooner as the pairs before
+// it, and holds no LF.
+LineBreakParts LineBreakParts::Folded() const {
+    LineBreakParts folded = *this;
+    for (unsigned part = 0; part <= count_; ++part) {
+        Part& each = folded.parts_[part];
+        each.from -= each.crLfPairsBefore;
+        each.crLfPairsBefore = 0;
+        each.holdsLf = false;
+    }
+    return folded;
+}
+
+std::size_t CountLineBreaks(std::string_view codes) { return LineBreakParts(codes).LineBreaks(); }
 
 namespace {
 
@@ -115,22 +140,25 @@ Start* WriteStartsOnOneThread(std::string_view codes, Start first, Start* starts
     return starts;
 }
 
-// Each part's starts go where the counts of the parts before it end, which a first pass over
-// the parts, on their threads too, gives.
+// Each part's starts go where the line breaks of the parts before it end.
+template <typename Start>
+Start* WriteStarts(std::string_view codes, Start first, Start* starts,
+                   const LineBreakParts& parts) {
+    assert(parts.Codes() == codes.size());
+    if (parts.Count() == 1) return WriteStartsOnOneThread(codes, first, starts);
+    internal::RunParts(parts.Count(), [&](unsigned part) {
+        WriteStartsOnOneThread(PartOf(codes, parts, part),
+                               first + static_cast<Start>(parts[part].from),
+                               starts + parts[part].lineBreaksBefore);
+    });
+    return starts + parts.LineBreaks();
+}
+
+// A text for one thread is written in one pass; a bigger one is counted first.
 template <typename Start>
 Start* WriteStarts(std::string_view codes, Start first, Start* starts) {
-    const Parts parts(codes);
-    if (parts.count == 1) return WriteStartsOnOneThread(codes, first, starts);
-    std::array<std::size_t, internal::kMostThreads + 1> ends{};
-    internal::RunParts(parts.count, [&](unsigned part) {
-        ends[part + 1] = CountOnOneThread(parts.Of(codes, part));
-    });
-    std::partial_sum(ends.begin(), ends.end(), ends.begin());
-    internal::RunParts(parts.count, [&](unsigned part) {
-        WriteStartsOnOneThread(parts.Of(codes, part), first + static_cast<Start>(parts.cuts[part]),
-                               starts + ends[part]);
-    });
-    return starts + ends[parts.count];
+    if (PartsFor(codes.size()) == 1) return WriteStartsOnOneThread(codes, first, starts);
+    return WriteStarts(codes, first, starts, LineBreakParts(codes));
 }
 
 }  // namespace
@@ -141,6 +169,16 @@ std::uint32_t* WriteLineStarts(std::string_view codes, std::uint32_t first, std:
 
 std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std::uint64_t* starts) {
     return WriteStarts(codes, first, starts);
+}
+
+std::uint32_t* WriteLineStarts(std::string_view codes, std::uint32_t first, std::uint32_t* starts,
+                               const LineBreakParts& parts) {
+    return WriteStarts(codes, first, starts, parts);
+}
+
+std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std::uint64_t* starts,
+                               const LineBreakParts& parts) {
+    return WriteStarts(codes, first, starts, parts);
 }
 
 namespace {
@@ -170,25 +208,13 @@ char* FoldOnOneThread(std::string_view codes, char* out) {
     return out;
 }
 
-// The CR LF pairs in `codes`, each of which folding makes one code shorter.
-std::size_t CrLfPairs(std::string_view codes) {
-    std::size_t pairs = 0;
-    const char* next = codes.data();
-    const char* const end = next + codes.size();
-    if (const internal::VectorKernels* vector = internal::Vector())
-        next = vector->countCrLfPairs(next, end, pairs);
-    for (; next < end; ++next)
-        pairs += *next == '\n' && next > codes.data() && next[-1] == CR;
-    return pairs;
-}
-
 // How many codes at the front of `codes` fold into `wanted` codes at least (or all of them), with
 // no CR LF pair split.
 std::size_t FrontGiving(std::string_view codes, std::size_t wanted) {
     std::size_t front = std::min(wanted, codes.size());
     for (;;) {
         if (SplitsPair(codes, front)) ++front;
-        const std::size_t given = front - CrLfPairs(codes.substr(0, front));
+        const std::size_t given = front - TallyOnOneThread(codes.substr(0, front)).crLfPairs;
         if (given >= wanted || front == codes.size()) return front;
         front = std::min(codes.size(), front + (wanted - given));
     }
@@ -197,34 +223,37 @@ std::size_t FrontGiving(std::string_view codes, std::size_t wanted) {
 }  // namespace
 
 // A big text is folded on several threads, each over its own part, whose place in what is
-// written the CR LF pairs before it give (a first pass, on the threads too). A part's first
-// codes, as many as those pairs, are where the parts would meet: in place they land on codes
-// that the part before may still have to read, and the kernel of the part before may store past
-// its last code by as many codes as it dropped. So they go to a buffer of their own, put in
-// place once every part is done; where that buffer cannot be had, one thread folds it all.
-char* FoldLineBreaks(std::string_view codes, char* out) {
-    const Parts parts(codes);
-    if (parts.count == 1) return FoldOnOneThread(codes, out);
-    std::array<std::size_t, internal::kMostThreads + 1> pairsBefore{};
-    internal::RunParts(parts.count, [&](unsigned part) {
-        pairsBefore[part + 1] = CrLfPairs(parts.Of(codes, part));
-    });
-    std::partial_sum(pairsBefore.begin(), pairsBefore.end(), pairsBefore.begin());
+// written the CR LF pairs before it give. A part's first codes, as many as those pairs, are where
+// the parts would meet: in place they land on codes that the part before may still have to read,
+// and the kernel of the part before may store past its last code by as many codes as it dropped.
+// So they go to a buffer of their own, put in place once every part is done; where that buffer
+// cannot be had, one thread folds it all. In place, a part that holds no LF and that no pair
+// before it moves stays as it is.
+char* FoldLineBreaks(std::string_view codes, char* out, const LineBreakParts& parts) {
+    assert(parts.Codes() == codes.size());
+    const bool inPlace = out == codes.data();
+    if (parts.Count() == 1) {
+        if (inPlace && !parts[0].holdsLf) return out + codes.size();
+        return FoldOnOneThread(codes, out);
+    }
     std::vector<std::string> fronts;
     try {
-        fronts.resize(parts.count);
+        fronts.resize(parts.Count());
         // FrontGiving gives at most one code more than it is asked for.
-        for (unsigned part = 1; part < parts.count; ++part) {
-            if (pairsBefore[part] > 0) fronts[part].resize(pairsBefore[part] + 1);
+        for (unsigned part = 1; part < parts.Count(); ++part) {
+            if (parts[part].crLfPairsBefore > 0)
+                fronts[part].resize(parts[part].crLfPairsBefore + 1);
         }
     } catch (const std::bad_alloc&) {
         return FoldOnOneThread(codes, out);
     }
-    internal::RunParts(parts.count, [&](unsigned part) {
-        std::string_view codesOfPart = parts.Of(codes, part);
-        char* at = out + parts.cuts[part] - pairsBefore[part];
-        if (pairsBefore[part] > 0) {
-            const std::size_t front = FrontGiving(codesOfPart, pairsBefore[part]);
+    internal::RunParts(parts.Count(), [&](unsigned part) {
+        const std::size_t pairsBefore = parts[part].crLfPairsBefore;
+        if (inPlace && pairsBefore == 0 && !parts[part].holdsLf) return;
+        std::string_view codesOfPart = PartOf(codes, parts, part);
+        char* at = out + parts[part].from - pairsBefore;
+        if (pairsBefore > 0) {
+            const std::size_t front = FrontGiving(codesOfPart, pairsBefore);
             std::string& kept = fronts[part];
             kept.resize(static_cast<std::size_t>(
                 FoldOnOneThread(codesOfPart.substr(0, front), kept.data()) - kept.data()));
@@ -233,10 +262,15 @@ char* FoldLineBreaks(std::string_view codes, char* out) {
         }
         FoldOnOneThread(codesOfPart, at);
     });
-    for (unsigned part = 1; part < parts.count; ++part)
-        std::memcpy(out + parts.cuts[part] - pairsBefore[part], fronts[part].data(),
+    for (unsigned part = 1; part < parts.Count(); ++part)
+        std::memcpy(out + parts[part].from - parts[part].crLfPairsBefore, fronts[part].data(),
                     fronts[part].size());
-    return out + codes.size() - pairsBefore[parts.count];
+    return out + codes.size() - parts.CrLfPairs();
+}
+
+char* FoldLineBreaks(std::string_view codes, char* out) {
+    if (PartsFor(codes.size()) == 1) return FoldOnOneThread(codes, out);
+    return FoldLineBreaks(codes, out, LineBreakParts(codes));
 }
 
 }  // namespace converter

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "Engine.h"
+
 namespace converter::internal {
 
 // Results smaller than this are written on the calling thread alone: below it, starting threads
@@ -22,7 +24,7 @@ inline constexpr std::size_t kBytesPerThread = std::size_t{4} << 20;
 
 // The most threads any call starts, however many cores the machine has: past some eight, the
 // memory's bandwidth rather than the faults bounds a writer.
-inline constexpr unsigned kMostThreads = 16;
+inline constexpr unsigned kMostThreads = kMostParts;
 
 // How many threads write a result of `bytes`: one per kBytesPerThread of it, at most one per CPU
 // the process may use (UsableCpus) and at most kMostThreads, and at least one. UseThreads

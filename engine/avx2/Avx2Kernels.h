@@ -28,8 +28,7 @@ const char* ReadHexBlocks(const char* next, const char* end, HexCutter& pairs);
 const char* ReadSymbolBlocks(const char* next, const char* end, SymbolCutter& groups);
 
 const char* FindLineBreak(const char* next, const char* end);
-const char* CountLineBreaks(const char* text, const char* end, std::size_t& lineBreaks);
-const char* CountCrLfPairs(const char* text, const char* end, std::size_t& pairs);
+const char* CountLineBreaks(const char* text, const char* end, LineBreakTally& tally);
 const char* FoldLineBreaks(const char* next, const char* end, char*& out, bool& afterCr);
 const char* WriteLineStarts(const char* next, const char* end, std::uint32_t startOfNext,
                             std::uint32_t*& starts);

@@ -33,19 +33,20 @@ CONVERTER_AVX2 const char* FindLineBreak(const char* next, const char* end) {
     return next;
 }
 
-// Many short lines are counted 32 codes a step rather than a line a step: a break starts at each
-// CR, and at each LF but one whose code before is a CR, that of the block before included.
-CONVERTER_AVX2 const char* CountLineBreaks(const char* next, const char* end,
-                                           std::size_t& lineBreaks) {
+// Many short lines are counted 32 codes a step rather than a line a step. An LF pairs with a CR
+// just before it, that of the block before included.
+CONVERTER_AVX2 const char* CountLineBreaks(const char* text, const char* end,
+                                           LineBreakTally& tally) {
     std::uint32_t crBefore = 0;
+    const char* next = text;
     for (; end - next >= 32; next += 32) {
         const __m256i codes = Load32(next);
-        const auto crs = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8(CR))));
-        const auto lfs = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8('\n'))));
-        lineBreaks +=
-            static_cast<std::size_t>(__builtin_popcount(crs | (lfs & ~((crs << 1) | crBefore))));
+        const std::uint32_t crs = Where(codes, CR);
+        const std::uint32_t lfs = Where(codes, '\n');
+        tally.crs += static_cast<std::size_t>(__builtin_popcount(crs));
+        tally.lfs += static_cast<std::size_t>(__builtin_popcount(lfs));
+        tally.crLfPairs +=
+            static_cast<std::size_t>(__builtin_popcount(lfs & ((crs << 1) | crBefore)));
         crBefore = crs >> 31;
     }
     return next;
@@ -104,19 +105,6 @@ CONVERTER_AVX2 inline const char* WriteStarts(const char* next, const char* end,
 }
 
 }  // namespace
-
-CONVERTER_AVX2 const char* CountCrLfPairs(const char* text, const char* end, std::size_t& pairs) {
-    std::uint32_t crBefore = 0;
-    const char* next = text;
-    for (; end - next >= 32; next += 32) {
-        const __m256i codes = Load32(next);
-        const std::uint32_t crs = Where(codes, CR);
-        pairs += static_cast<std::size_t>(
-            __builtin_popcount(Where(codes, '\n') & ((crs << 1) | crBefore)));
-        crBefore = crs >> 31;
-    }
-    return next;
-}
 
 // In place, a block with no LF, as most are, is only read until a CR LF pair has been folded;
 // after that, and into another buffer, it is stored as it stands. A block whose LFs all stand

@@ -187,7 +187,7 @@ TEST(DocumentAppend, FoldsEveryLineBreakIntoOneCrAndEndsInOne) {
             ASSERT_EQ(recorder.changes.size(), 1u);
             EXPECT_EQ(recorder.changes[0].removedCodes, "held");
             if (counted) {
-                document.Append(codes, converter::CountLineBreaks(codes));
+                document.Append(codes, converter::LineBreakParts(codes));
             } else {
                 document.Append(codes);
             }

@@ -34,6 +34,31 @@ void ExpectLineStarts(std::string_view codes, const std::string& where) {
         << where;
 }
 
+// A text's line breaks counted once, as a press counts its result: folded in place and elsewhere
+// with those counts, and the starts of what that folds written with the counts of the folded
+// text, each against the literal rule.
+void ExpectFoldedAndIndexedByParts(std::string_view codes, const std::string& where) {
+    const Text folded = reference::FoldedLineBreaks(codes);
+    const LineBreakParts parts(codes);
+    ASSERT_EQ(parts.Codes(), codes.size()) << where;
+    ASSERT_EQ(parts.LineBreaks(), reference::LineBreakStarts(codes).size()) << where;
+    ASSERT_EQ(parts.CrLfPairs(), codes.size() - folded.size()) << where;
+    Text inPlace(codes);
+    inPlace.resize(
+        static_cast<std::size_t>(FoldLineBreaks(inPlace, inPlace.data(), parts) - inPlace.data()));
+    ASSERT_EQ(inPlace, folded) << where << ", in place";
+    Text elsewhere(codes.size(), '?');
+    elsewhere.resize(static_cast<std::size_t>(FoldLineBreaks(codes, elsewhere.data(), parts) -
+                                              elsewhere.data()));
+    ASSERT_EQ(elsewhere, folded) << where;
+    const LineBreakParts ofFolded = parts.Folded();
+    ASSERT_EQ(ofFolded.Codes(), folded.size()) << where;
+    std::vector<std::uint32_t> starts(folded.size() + 1, 7);
+    starts.resize(static_cast<std::size_t>(
+        WriteLineStarts(folded, std::uint32_t{10}, starts.data(), ofFolded) - starts.data()));
+    ASSERT_EQ(starts, reference::LineStarts<std::uint32_t>(folded, 10)) << where;
+}
+
 struct Case {
     std::string_view codes;
     std::vector<std::size_t> starts;  // where each line break starts
@@ -75,6 +100,7 @@ TEST(LineBreaks, AreEachCrLfPairAndEveryOtherCrOrLf) {
                 static_cast<std::size_t>(FoldLineBreaks(inPlace, inPlace.data()) - inPlace.data()));
             EXPECT_EQ(inPlace, c.folded) << path << " in place " << shown;
             ExpectLineStarts(c.codes, std::string(path) + " " + shown);
+            ExpectFoldedAndIndexedByParts(c.codes, std::string(path) + " " + shown);
         }
     });
 }
@@ -82,7 +108,8 @@ TEST(LineBreaks, AreEachCrLfPairAndEveryOtherCrOrLf) {
 // Texts of mostly other codes, with a line break now and then or none at all, so that the kernel
 // finds one in the middle of a step of 64, in either half of it, in its last block of 32, in
 // the codes it leaves to the scalar code, or none; searched from every offset. Counted, folded
-// and their starts written on several threads too, with cuts that fall next to CR LF pairs.
+// and their starts written on several threads too, with cuts that fall next to CR LF pairs, and
+// with parts that hold no LF, which folding in place passes by unless a pair before moves them.
 TEST(LineBreaks, AreFoundOnBothPathsAsTheLiteralRuleFindsThem) {
     std::mt19937 random(21);
     std::uniform_int_distribution<int> code(0, 255);
@@ -121,6 +148,7 @@ TEST(LineBreaks, AreFoundOnBothPathsAsTheLiteralRuleFindsThem) {
                         FoldLineBreaks(tail, elsewhere.data()) - elsewhere.data()));
                     ASSERT_EQ(elsewhere, inPlace) << at;
                     ExpectLineStarts(tail, at);
+                    ExpectFoldedAndIndexedByParts(tail, at);
                 }
             });
             reference::OnEachThreadCount([&](unsigned threads) {
@@ -136,6 +164,7 @@ TEST(LineBreaks, AreFoundOnBothPathsAsTheLiteralRuleFindsThem) {
                 elsewhere.resize(static_cast<std::size_t>(FoldLineBreaks(codes, elsewhere.data()) -
                                                           elsewhere.data()));
                 ASSERT_EQ(elsewhere, inPlace) << where;
+                ExpectFoldedAndIndexedByParts(codes, where);
             });
         }
     }
