@@ -140,17 +140,25 @@ constexpr CgroupFiles kCgroupV2{"memory.max", "memory.current", "inactive_file "
 constexpr CgroupFiles kCgroupV1{"memory.limit_in_bytes", "memory.usage_in_bytes",
                                 "total_inactive_file "};
 
-// What one cgroup leaves: nothing when it sets no limit ("max").
+// The v1 memory controller tells "no limit" as the most pages it counts, just under 2^63 bytes;
+// no machine has a limit of this much.
+constexpr std::size_t kNoCgroupLimitFrom = std::size_t{1} << 62;
+
+// What one cgroup leaves: nothing when it sets no limit ("max", or kNoCgroupLimitFrom and more).
+// Each file costs a few system calls at every press, so the usage is read only under a limit.
 std::optional<std::size_t> LeftInCgroup(const fs::path& folder, const CgroupFiles& files) {
     const std::optional<std::string> limitText = Contents(folder / files.limit);
-    const std::optional<std::string> usageText = Contents(folder / files.usage);
-    if (!limitText || !usageText) return std::nullopt;
+    if (!limitText) return std::nullopt;
     const std::vector<std::string_view> limitWords = WordsOf(*limitText);
-    const std::vector<std::string_view> usageWords = WordsOf(*usageText);
-    if (limitWords.empty() || usageWords.empty()) return std::nullopt;
+    if (limitWords.empty()) return std::nullopt;
     const std::optional<std::size_t> limit = Number(limitWords[0]);
+    if (!limit || *limit >= kNoCgroupLimitFrom) return std::nullopt;
+    const std::optional<std::string> usageText = Contents(folder / files.usage);
+    if (!usageText) return std::nullopt;
+    const std::vector<std::string_view> usageWords = WordsOf(*usageText);
+    if (usageWords.empty()) return std::nullopt;
     std::optional<std::size_t> used = Number(usageWords[0]);
-    if (!limit || !used) return std::nullopt;
+    if (!used) return std::nullopt;
     if (const std::optional<std::string> stat = Contents(folder / "memory.stat")) {
         for (const std::string_view line : LinesOf(*stat)) {
             if (!line.starts_with(files.inactiveCache)) continue;

@@ -152,6 +152,21 @@ TEST(ReadRoom, TakesTheMemoryControllerOfV1) {
     EXPECT_EQ(ReadRoom(system.Root()).cgroup, 150000000u);
 }
 
+// The v1 controller's "no limit" is the most pages it counts, in bytes: no limit at all, as
+// cgroup v2's "max" is, whatever the cgroup uses.
+TEST(ReadRoom, TakesTheLargestLimitOfV1AsNone) {
+    const FakeSystem system({
+        {"proc/self/cgroup", "4:memory:/app\n"},
+        {"proc/self/mountinfo",
+         "36 32 0:33 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n"},
+        {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"},
+        {"sys/fs/cgroup/memory/memory.usage_in_bytes", "5000000000\n"},
+        {"sys/fs/cgroup/memory/app/memory.limit_in_bytes", "9223372036854710272\n"},
+        {"sys/fs/cgroup/memory/app/memory.usage_in_bytes", "400000000\n"},
+    });
+    EXPECT_EQ(ReadRoom(system.Root()).cgroup, std::nullopt);
+}
+
 // This process, under an address-space limit of its own for as long as the room is read: the
 // kernel's own files in their own format.
 TEST(ReadRoom, SeesThisProcesssAddressSpaceLimit) {
