@@ -162,17 +162,19 @@ const BytesOfCode& Latin1Table() {
 
 constexpr std::size_t kBlock = 16;
 
-// Whether the kBlock codes at `codes` are printable ASCII (32 to 126) and CRs, the last not a CR,
-// as nearly all of a big text is: each is its own one byte in either encoding, a CR "\n", and
-// none can pair with an LF. Where they are, and `out` is given, writes those bytes there.
-bool PlainBlock(const char* codes, char* out) {
+// Whether the kBlock codes at `codes` are printable ASCII (32 to 126) and CRs, the last not a CR
+// where `mayPairAfter` (an LF may follow the block), as nearly all of a big text is: each is its
+// own one byte in either encoding, a CR "\n", and none pairs with an LF. Where they are, and `out`
+// is given, writes those bytes there.
+bool PlainBlock(const char* codes, char* out, bool mayPairAfter) {
 #if defined(__SSE2__)
     // Signed compares: the codes from 128 on are below 32 too.
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
     const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(31)),
                                             _mm_cmplt_epi8(block, _mm_set1_epi8(127)));
     const __m128i cr = _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'));
-    if (_mm_movemask_epi8(_mm_or_si128(printable, cr)) != 0xFFFF || codes[kBlock - 1] == '\r')
+    if (_mm_movemask_epi8(_mm_or_si128(printable, cr)) != 0xFFFF ||
+        (mayPairAfter && codes[kBlock - 1] == '\r'))
         return false;
     if (out) {
         const __m128i lineFeeds = _mm_and_si128(cr, _mm_set1_epi8('\n'));
@@ -181,7 +183,7 @@ bool PlainBlock(const char* codes, char* out) {
     }
     return true;
 #else
-    bool plain = codes[kBlock - 1] != '\r';
+    bool plain = !mayPairAfter || codes[kBlock - 1] != '\r';
     for (std::size_t i = 0; i < kBlock; ++i)
         plain &= (codes[i] >= 32 && codes[i] < 127) || codes[i] == '\r';
     if (plain && out) {
@@ -212,8 +214,11 @@ std::size_t Walk(const BytesOfCode& table, std::span<const std::string_view> str
         Place after{at.stretch + 1, 0};
         std::size_t i = at.code;
         while (i < codes.size()) {
+            // Many short lines end a block with a CR a third of the time or more, and one of
+            // the same stretch tells whether an LF follows it.
             if (codes.size() - i >= kBlock && room - written >= kBlock &&
-                PlainBlock(&codes[i], kWrite ? out + written : nullptr)) {
+                PlainBlock(&codes[i], kWrite ? out + written : nullptr,
+                           codes.size() - i == kBlock || codes[i + kBlock] == '\n')) {
                 written += kBlock;
                 i += kBlock;
                 continue;

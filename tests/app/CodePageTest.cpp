@@ -116,10 +116,12 @@ private slots:
     // A copy goes out to another program a few bytes at a time, in UTF-8 or in Latin-1: written
     // into a block of any size, from codes cut into stretches anywhere, a CR LF pair at a block's
     // edge or between two stretches included, the bytes add up to the characters that show the
-    // joined codes, and to the size told first.
+    // joined codes, and to the size told first. A block of 16 codes that ends in a CR with no LF
+    // after it, as many short lines do, is one of the plain ones.
     void copiesGoOutInPiecesAsTheirCharacters() {
-        const Text codes = Text(15, 'x') + "\r\n" + Text(14, 'y') + "\r\r\n\n\r" +
-                           "\x80\xE9\x1B\t" + Text(20, 'z') + "\n" + Text(15, 'w') + "\r";
+        const Text codes = Text(15, 'v') + "\ru" + Text(15, 'x') + "\r\n" + Text(14, 'y') +
+                           "\r\r\n\n\r" + "\x80\xE9\x1B\t" + Text(20, 'z') + "\n" + Text(15, 'w') +
+                           "\r";
         const QString shown = codepage::FromCodes(codes);
         for (const auto& [encoding, expected] :
              {std::pair{codepage::Encoding::Utf8, shown.toUtf8()},
