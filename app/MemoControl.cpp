@@ -80,19 +80,6 @@ QByteArray Utf8Of(const QMimeData& data) {
     return data.data(data.hasFormat(utf8Text) ? utf8Text : kPlainText);
 }
 
-// The piece that holds ASCII `bytes`, whose `lineBreaks` are counted, as codes, in the bytes' own
-// buffer, without a copy: their line breaks are folded into CRs in place, and the piece keeps the
-// buffer alive.
-TextDocument::Piece PieceOfAscii(QByteArray bytes, const converter::LineBreakParts& lineBreaks) {
-    auto owner = std::make_shared<QByteArray>(std::move(bytes));
-    // The only reference to the bytes, so this takes them as they are, without a copy.
-    char* const codes = owner->data();
-    const std::string_view all(codes, static_cast<std::size_t>(owner->size()));
-    const auto folded =
-        static_cast<std::size_t>(converter::FoldLineBreaks(all, codes, lineBreaks) - codes);
-    return {CodesBuffer(std::move(owner), codes), 0, folded, lineBreaks.LineBreaks() == 0};
-}
-
 }  // namespace
 
 MemoControl::MemoControl(TMemo& memo)
@@ -367,8 +354,16 @@ void MemoControl::InsertUtf8(QByteArray bytes, std::size_t from, std::size_t to)
     memory::EnsureMemoryForText(view.size(), lineBreaks.LineBreaks());
     if (codepage::IsAscii(view)) {
         if (view.empty()) return;
-        const converter::LineBreakParts folded = lineBreaks.Folded();
-        Document().ReplaceWith(from, to, {PieceOfAscii(std::move(bytes), lineBreaks)}, &folded);
+        // The bytes become codes where they lie, without a copy, their line breaks folded in
+        // place as the edit indexes them; the piece keeps the bytes alive.
+        auto owner = std::make_shared<QByteArray>(std::move(bytes));
+        // The only reference to the bytes, so this takes them as they are, without a copy.
+        char* const codes = owner->data();
+        const TextDocument::Unfolded unfolded{codes, lineBreaks};
+        const TextDocument::Piece piece{CodesBuffer(std::move(owner), codes), 0,
+                                        view.size() - lineBreaks.CrLfPairs(),
+                                        lineBreaks.LineBreaks() == 0};
+        Document().ReplaceWith(from, to, {piece}, &unfolded);
         return;
     }
     // Characters beyond ASCII go through the code page: at most one character of two bytes for

@@ -175,17 +175,16 @@ std::vector<TextDocument::Piece> TextDocument::Pieces(std::size_t from, std::siz
 }
 
 // A swap cuts at most two pieces and adds `pieces`.
-std::size_t TextDocument::Prepare(const std::vector<Piece>& pieces,
-                                  const converter::LineBreakParts* firstPieceParts) {
+std::size_t TextDocument::Prepare(const std::vector<Piece>& pieces, const Unfolded* unfolded) {
     const std::size_t most = pieces_.size() + pieces.size() + 2;
     MakeRoom(pieces_, most);
     MakeRoom(pieceStarts_, most);
     // As many line breaks as MoveLines writes starts for: the engine counts them by one rule.
     std::size_t lineBreaks = 0;
     for (const Piece& piece : pieces) {
-        if (&piece == &pieces.front() && firstPieceParts) {
-            assert(firstPieceParts->Codes() == piece.length);
-            lineBreaks += firstPieceParts->LineBreaks();
+        if (&piece == &pieces.front() && unfolded) {
+            assert(unfolded->lineBreaks.Codes() - unfolded->lineBreaks.CrLfPairs() == piece.length);
+            lineBreaks += unfolded->lineBreaks.LineBreaks();
         } else if (!piece.withoutLineBreaks) {
             lineBreaks += converter::CountLineBreaks(piece.Codes());
         }
@@ -196,12 +195,12 @@ std::size_t TextDocument::Prepare(const std::vector<Piece>& pieces,
 
 TextDocument::Change TextDocument::Put(std::size_t from, std::size_t to,
                                        const std::vector<Piece>& pieces, std::size_t lineBreaks,
-                                       const converter::LineBreakParts* firstPieceParts,
+                                       const Unfolded* unfolded,
                                        const std::vector<Piece>& removed) noexcept {
     const std::size_t lineBreaksBefore = LineBreakCount();
     const std::size_t inserted = LengthOf(pieces);
     SwapPieces(from, to, pieces);
-    MoveLines(from, to, pieces, lineBreaks, firstPieceParts);
+    MoveLines(from, to, pieces, lineBreaks, unfolded);
     size_ = size_ - (to - from) + inserted;
     knownLineFrom_ = 1;
     knownLineTo_ = 0;
@@ -270,8 +269,7 @@ void TextDocument::MergeNeighbours(std::size_t first, std::size_t last) noexcept
 // The lines that started in the removed codes go; those after move; the inserted codes' line
 // breaks start lines of their own.
 void TextDocument::MoveLines(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
-                             std::size_t lineBreaks,
-                             const converter::LineBreakParts* firstPieceParts) noexcept {
+                             std::size_t lineBreaks, const Unfolded* unfolded) noexcept {
     const std::size_t line = lines_.LineOf(from);
     lines_.Remove(line + 1, lines_.LineOf(to) - line);
     lines_.Shift(line, LengthOf(pieces) - (to - from));
@@ -285,9 +283,10 @@ void TextDocument::MoveLines(std::size_t from, std::size_t to, const std::vector
             lines_.InsertStarts(next, [&](auto* starts) {
                 using Start = std::remove_pointer_t<decltype(starts)>;
                 auto* const end =
-                    &piece == &pieces.front() && firstPieceParts
-                        ? converter::WriteLineStarts(piece.Codes(), static_cast<Start>(at), starts,
-                                                     *firstPieceParts)
+                    &piece == &pieces.front() && unfolded
+                        ? converter::FoldLineBreaksWritingStarts(
+                              {unfolded->codes, unfolded->lineBreaks.Codes()}, unfolded->codes,
+                              unfolded->lineBreaks, static_cast<Start>(at), starts)
                         : converter::WriteLineStarts(piece.Codes(), static_cast<Start>(at), starts);
                 next += static_cast<std::size_t>(end - starts);
                 return end;
@@ -330,14 +329,14 @@ void TextDocument::Replace(std::size_t from, std::size_t to, converter::Text cod
 }
 
 void TextDocument::ReplaceWith(std::size_t from, std::size_t to, std::vector<Piece> pieces,
-                               const converter::LineBreakParts* firstPieceParts) {
+                               const Unfolded* unfolded) {
     to = std::min(to, size_);
     from = std::min(from, to);
-    if (!pieces.empty() && pieces.front().length == 0) firstPieceParts = nullptr;
+    if (!pieces.empty() && pieces.front().length == 0) unfolded = nullptr;
     std::erase_if(pieces, [](const Piece& piece) { return piece.length == 0; });
     const std::size_t length = LengthOf(pieces);
     if (from == to && length == 0) return;
-    Apply(from, to, std::move(pieces), EditKind::Other, from + length, false, firstPieceParts);
+    Apply(from, to, std::move(pieces), EditKind::Other, from + length, false, unfolded);
 }
 
 void TextDocument::Clear() {
@@ -354,21 +353,20 @@ void TextDocument::Append(converter::Text codes,
     if (!lineBreaks) lineBreaks.emplace(codes);
     assert(lineBreaks->Codes() == codes.size());
     const bool holdsNoLineBreak = lineBreaks->LineBreaks() == 0;
-    if (!holdsNoLineBreak) {
-        codes.resize(static_cast<std::size_t>(
-            converter::FoldLineBreaks(codes, codes.data(), *lineBreaks) - codes.data()));
-        lineBreaks = lineBreaks->Folded();
-    }
+    // The line break after the codes goes after them as they came: folding leaves as many codes
+    // as there are CR LF pairs between the two unused.
+    const std::size_t folded = codes.size() - lineBreaks->CrLfPairs();
     codes.push_back(kLineBreak);
-    const std::size_t length = codes.size();
+    const std::size_t lineBreakAt = codes.size() - 1;
+    auto buffer = std::make_shared<std::string>(std::move(codes));
+    const Unfolded unfolded{buffer->data(), *lineBreaks};
     std::vector<Piece> inserted;
     inserted.reserve(2);
-    auto buffer = std::make_shared<const std::string>(std::move(codes));
-    if (length > 1) inserted.push_back({buffer, 0, length - 1, holdsNoLineBreak});
-    inserted.push_back({std::move(buffer), length - 1, 1});
+    if (folded > 0) inserted.push_back({buffer, 0, folded, holdsNoLineBreak});
+    inserted.push_back({std::move(buffer), lineBreakAt, 1});
     const std::size_t end = size_;
-    Apply(end, end, std::move(inserted), EditKind::Other, end == 0 ? 0 : end + length, true,
-          length > 1 ? &*lineBreaks : nullptr);
+    Apply(end, end, std::move(inserted), EditKind::Other, end == 0 ? 0 : end + folded + 1, true,
+          folded > 0 && !holdsNoLineBreak ? &unfolded : nullptr);
 }
 
 bool TextDocument::StartsWord(std::size_t from, const std::vector<Piece>& inserted) const {
@@ -379,13 +377,13 @@ bool TextDocument::StartsWord(std::size_t from, const std::vector<Piece>& insert
 
 void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted,
                          EditKind kind, std::size_t caret, bool closesOpenGroup,
-                         const converter::LineBreakParts* firstPieceParts) {
+                         const Unfolded* unfolded) {
     // Everything that can fail comes first, so that a failure leaves all as it was.
     UndoHistory::Entry entry = history_.Plan({from, Pieces(from, to), LengthOf(inserted), kind,
                                               StartsWord(from, inserted), closesOpenGroup});
-    const std::size_t lineBreaks = Prepare(inserted, firstPieceParts);
+    const std::size_t lineBreaks = Prepare(inserted, unfolded);
     // Nothing from here on allocates.
-    const Change change = Put(from, to, inserted, lineBreaks, firstPieceParts, entry.Removed());
+    const Change change = Put(from, to, inserted, lineBreaks, unfolded, entry.Removed());
     caret_ = anchor_ = caret;
     Tell(change);
     history_.Record(entry);

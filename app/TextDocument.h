@@ -115,10 +115,18 @@ public:
     // empty text makes lines "ab" and "c"
     void Replace(std::size_t from, std::size_t to, converter::Text codes,
                  EditKind kind = EditKind::Other);
-    // The same with codes that are already pieces, such as another area's; `firstPieceParts`,
-    // where given, are the line breaks of the first of them, counted already.
+    // Codes that come in with their line breaks as they were (CR LF, lone CRs, lone LFs), counted
+    // already: the first piece of an edit, which lies at `codes` in a buffer that nothing else
+    // uses yet, and which is as long as they are once folded. The edit folds them in place as it
+    // writes their line starts, in one pass over them.
+    struct Unfolded {
+        char* codes;
+        const converter::LineBreakParts& lineBreaks;
+    };
+    // The same with codes that are already pieces, such as another area's, or another program's
+    // that are `unfolded` still.
     void ReplaceWith(std::size_t from, std::size_t to, std::vector<Piece> pieces,
-                     const converter::LineBreakParts* firstPieceParts = nullptr);
+                     const Unfolded* unfolded = nullptr);
     // Empties the text, and opens an undo group that the next Append joins.
     void Clear();
     // Appends `codes` and a line break without copying them (CR LF, lone CRs and lone LFs in
@@ -141,29 +149,26 @@ private:
     // Whether the first of `inserted`, put in at `from`, starts a word.
     bool StartsWord(std::size_t from, const std::vector<Piece>& inserted) const;
     // Makes the room that putting `pieces` in needs, for pieces and line starts, and gives how
-    // many line breaks they hold; `firstPieceParts`, where given, are those of the first piece.
-    std::size_t Prepare(const std::vector<Piece>& pieces,
-                        const converter::LineBreakParts* firstPieceParts);
+    // many line breaks they hold, the first one's counted where it is `unfolded`.
+    std::size_t Prepare(const std::vector<Piece>& pieces, const Unfolded* unfolded);
     // Puts `pieces`, with the `lineBreaks` that Prepare gave, in place of the codes from `from`
     // to `to`, which `removed` held, and says what changed. Needs the room of Prepare.
     Change Put(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
-               std::size_t lineBreaks, const converter::LineBreakParts* firstPieceParts,
+               std::size_t lineBreaks, const Unfolded* unfolded,
                const std::vector<Piece>& removed) noexcept;
     // The two halves of Put: the list of pieces, and the line starts.
     void SwapPieces(std::size_t from, std::size_t to, const std::vector<Piece>& pieces) noexcept;
     // Makes one of the pieces from `first` to `last` that lie one after another in a buffer.
     void MergeNeighbours(std::size_t first, std::size_t last) noexcept;
     void MoveLines(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
-                   std::size_t lineBreaks,
-                   const converter::LineBreakParts* firstPieceParts) noexcept;
+                   std::size_t lineBreaks, const Unfolded* unfolded) noexcept;
 
     // The one path of every edit: plans its step and prepares its room, which may fail, then
     // puts the pieces in, tells the observer and records the step, which cannot. The Append
-    // that `closesOpenGroup` joins the step of the Clear before it; `firstPieceParts`, where
-    // given, are the line breaks of the first inserted piece, counted already.
+    // that `closesOpenGroup` joins the step of the Clear before it; the first inserted piece may
+    // be `unfolded` still.
     void Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted, EditKind kind,
-               std::size_t caret, bool closesOpenGroup = false,
-               const converter::LineBreakParts* firstPieceParts = nullptr);
+               std::size_t caret, bool closesOpenGroup = false, const Unfolded* unfolded = nullptr);
     // Swaps `step` back, for an undo, or forward again, for a redo; gives the pieces it took out.
     std::vector<Piece> SwapStep(const UndoHistory::Step& step);
     void Tell(const Change& change) const noexcept;

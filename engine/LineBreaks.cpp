@@ -105,19 +105,6 @@ LineBreakParts LineBreakParts::Without(std::size_t codes) {
     return parts;
 }
 
-// Folding drops the LF of each pair, so each part starts as many codes sooner as the pairs before
-// it, and holds no LF.
-LineBreakParts LineBreakParts::Folded() const {
-    LineBreakParts folded = *this;
-    for (unsigned part = 0; part <= count_; ++part) {
-        Part& each = folded.parts_[part];
-        each.from -= each.crLfPairsBefore;
-        each.crLfPairsBefore = 0;
-        each.holdsLf = false;
-    }
-    return folded;
-}
-
 std::size_t CountLineBreaks(std::string_view codes) { return LineBreakParts(codes).LineBreaks(); }
 
 namespace {
@@ -171,16 +158,6 @@ std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std:
     return WriteStarts(codes, first, starts);
 }
 
-std::uint32_t* WriteLineStarts(std::string_view codes, std::uint32_t first, std::uint32_t* starts,
-                               const LineBreakParts& parts) {
-    return WriteStarts(codes, first, starts, parts);
-}
-
-std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std::uint64_t* starts,
-                               const LineBreakParts& parts) {
-    return WriteStarts(codes, first, starts, parts);
-}
-
 namespace {
 
 // Only an LF needs folding: a lone CR stays as it is. So the text is copied from LF to LF, and
@@ -220,21 +197,75 @@ std::size_t FrontGiving(std::string_view codes, std::size_t wanted) {
     }
 }
 
-}  // namespace
+// Folding a part a stretch at a time, and writing the starts of each stretch's folded codes
+// right after, reads the codes from memory once: the second look finds them in the cache.
+constexpr std::size_t kStretchInCache = std::size_t{16} << 10;
+
+// Folds `codes` at `out`, and where `starts` is given writes there the starts of the folded
+// lines, `first` being the start of `out`; gives the end of the starts.
+template <typename Start>
+Start* FoldOnOneThread(std::string_view codes, char* out, Start first, Start* starts) {
+    if (starts == nullptr) {
+        FoldOnOneThread(codes, out);
+        return starts;
+    }
+    for (std::size_t from = 0; from < codes.size();) {
+        std::size_t to = std::min(codes.size(), from + kStretchInCache);
+        if (SplitsPair(codes, to)) ++to;
+        char* const end = FoldOnOneThread(codes.substr(from, to - from), out);
+        starts = WriteStartsOnOneThread(std::string_view(out, static_cast<std::size_t>(end - out)),
+                                        first, starts);
+        first += static_cast<Start>(end - out);
+        out = end;
+        from = to;
+    }
+    return starts;
+}
 
 // A big text is folded on several threads, each over its own part, whose place in what is
-// written the CR LF pairs before it give. A part's first codes, as many as those pairs, are where
-// the parts would meet: in place they land on codes that the part before may still have to read,
-// and the kernel of the part before may store past its last code by as many codes as it dropped.
-// So they go to a buffer of their own, put in place once every part is done; where that buffer
-// cannot be had, one thread folds it all. In place, a part that holds no LF and that no pair
-// before it moves stays as it is.
-char* FoldLineBreaks(std::string_view codes, char* out, const LineBreakParts& parts) {
+// written the CR LF pairs before it give, and whose starts go where the line breaks before it
+// end. A part's first codes, as many as those pairs, are where the parts would meet: in place
+// they land on codes that the part before may still have to read, and the kernel of the part
+// before may store past its last code by as many codes as it dropped. So they go to a buffer of
+// their own, put in place once every part is done; where that buffer cannot be had, one thread
+// folds it all. In place, a part that holds no LF and that no pair before it moves stays as it
+// is, and only its starts are written.
+template <typename Start>
+Start* FoldInParts(std::string_view codes, char* out, const LineBreakParts& parts, Start first,
+                   Start* starts) {
     assert(parts.Codes() == codes.size());
     const bool inPlace = out == codes.data();
+    const auto startsOf = [&](unsigned part) {
+        return starts == nullptr ? nullptr : starts + parts[part].lineBreaksBefore;
+    };
+    const auto foldPart = [&](unsigned part, std::string* front) {
+        std::string_view codesOfPart = PartOf(codes, parts, part);
+        const std::size_t pairsBefore = parts[part].crLfPairsBefore;
+        Start* startsOfPart = startsOf(part);
+        if (inPlace && pairsBefore == 0 && !parts[part].holdsLf) {
+            if (startsOfPart != nullptr)
+                WriteStartsOnOneThread(codesOfPart, first + static_cast<Start>(parts[part].from),
+                                       startsOfPart);
+            return;
+        }
+        const std::size_t at = parts[part].from - pairsBefore;
+        std::size_t folded = 0;
+        if (front != nullptr) {
+            const std::size_t taken = FrontGiving(codesOfPart, pairsBefore);
+            front->resize(static_cast<std::size_t>(
+                FoldOnOneThread(codesOfPart.substr(0, taken), front->data()) - front->data()));
+            if (startsOfPart != nullptr)
+                startsOfPart =
+                    WriteStartsOnOneThread(*front, first + static_cast<Start>(at), startsOfPart);
+            folded = front->size();
+            codesOfPart.remove_prefix(taken);
+        }
+        FoldOnOneThread(codesOfPart, out + at + folded, first + static_cast<Start>(at + folded),
+                        startsOfPart);
+    };
     if (parts.Count() == 1) {
-        if (inPlace && !parts[0].holdsLf) return out + codes.size();
-        return FoldOnOneThread(codes, out);
+        foldPart(0, nullptr);
+        return startsOf(1);
     }
     std::vector<std::string> fronts;
     try {
@@ -245,32 +276,36 @@ char* FoldLineBreaks(std::string_view codes, char* out, const LineBreakParts& pa
                 fronts[part].resize(parts[part].crLfPairsBefore + 1);
         }
     } catch (const std::bad_alloc&) {
-        return FoldOnOneThread(codes, out);
+        return FoldOnOneThread(codes, out, first, starts);
     }
     internal::RunParts(parts.Count(), [&](unsigned part) {
-        const std::size_t pairsBefore = parts[part].crLfPairsBefore;
-        if (inPlace && pairsBefore == 0 && !parts[part].holdsLf) return;
-        std::string_view codesOfPart = PartOf(codes, parts, part);
-        char* at = out + parts[part].from - pairsBefore;
-        if (pairsBefore > 0) {
-            const std::size_t front = FrontGiving(codesOfPart, pairsBefore);
-            std::string& kept = fronts[part];
-            kept.resize(static_cast<std::size_t>(
-                FoldOnOneThread(codesOfPart.substr(0, front), kept.data()) - kept.data()));
-            at += kept.size();
-            codesOfPart.remove_prefix(front);
-        }
-        FoldOnOneThread(codesOfPart, at);
+        foldPart(part, parts[part].crLfPairsBefore > 0 ? &fronts[part] : nullptr);
     });
     for (unsigned part = 1; part < parts.Count(); ++part)
         std::memcpy(out + parts[part].from - parts[part].crLfPairsBefore, fronts[part].data(),
                     fronts[part].size());
-    return out + codes.size() - parts.CrLfPairs();
+    return startsOf(parts.Count());
 }
+
+}  // namespace
 
 char* FoldLineBreaks(std::string_view codes, char* out) {
     if (PartsFor(codes.size()) == 1) return FoldOnOneThread(codes, out);
-    return FoldLineBreaks(codes, out, LineBreakParts(codes));
+    const LineBreakParts parts(codes);
+    FoldInParts<std::uint32_t>(codes, out, parts, 0, nullptr);
+    return out + codes.size() - parts.CrLfPairs();
+}
+
+std::uint32_t* FoldLineBreaksWritingStarts(std::string_view codes, char* out,
+                                           const LineBreakParts& parts, std::uint32_t first,
+                                           std::uint32_t* starts) {
+    return FoldInParts(codes, out, parts, first, starts);
+}
+
+std::uint64_t* FoldLineBreaksWritingStarts(std::string_view codes, char* out,
+                                           const LineBreakParts& parts, std::uint64_t first,
+                                           std::uint64_t* starts) {
+    return FoldInParts(codes, out, parts, first, starts);
 }
 
 }  // namespace converter

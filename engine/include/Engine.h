@@ -175,9 +175,9 @@ inline std::size_t LineBreakLength(std::string_view codes, std::size_t at) {
 inline constexpr unsigned kMostParts = 16;
 
 // The line breaks of a text counted once, in the parts that a big text is cut into for the
-// threads, none of which splits a CR LF pair. Given it, FoldLineBreaks and WriteLineStarts go
-// over each part from where the counts of the parts before it put it, with no count of their own,
-// and pass by the parts that folding leaves as they are.
+// threads, none of which splits a CR LF pair. Given it, FoldLineBreaksWritingStarts goes over
+// each part from where the counts of the parts before it put it, with no count of its own, and
+// passes by the parts that folding leaves as they are.
 //   const LineBreakParts parts("a\r\nb\n");  parts.LineBreaks() == 2;  parts.CrLfPairs() == 1
 class LineBreakParts {
 public:
@@ -188,8 +188,6 @@ public:
     std::size_t Codes() const { return parts_[count_].from; }
     std::size_t LineBreaks() const { return parts_[count_].lineBreaksBefore; }
     std::size_t CrLfPairs() const { return parts_[count_].crLfPairsBefore; }
-    // The same text once FoldLineBreaks has folded it: as many line breaks, each one CR.
-    LineBreakParts Folded() const;
 
     // Where part `part` (of Count(), and Count() for the end) starts, what the parts before it
     // hold, and whether it holds an LF, which folding turns into a CR or drops.
@@ -212,21 +210,27 @@ private:
 // Writes at `starts`, in order, where the line after each line break of `codes` starts, as
 // `first` plus its offset in `codes`: as many as CountLineBreaks(codes). Gives the end of what it
 // wrote. A text's line index is made from it, many lines at a time rather than a search a line.
-// `parts`, where given, are those of `codes`.
 //   WriteLineStarts("a\r\nb\nc", 10, out) writes 13 and 15 and gives out + 2
 std::uint32_t* WriteLineStarts(std::string_view codes, std::uint32_t first, std::uint32_t* starts);
 std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std::uint64_t* starts);
-std::uint32_t* WriteLineStarts(std::string_view codes, std::uint32_t first, std::uint32_t* starts,
-                               const LineBreakParts& parts);
-std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std::uint64_t* starts,
-                               const LineBreakParts& parts);
 
 // Writes `codes` at `out` with each line break folded into one CR, and gives the end of what it
 // wrote, codes.size() less the CR LF pairs; `out` may be codes.data(), which folds them in place.
-// `parts`, where given, are those of `codes`.
 //   FoldLineBreaks("a\r\nb\n", out) writes "a\rb\r" and gives out + 4
 char* FoldLineBreaks(std::string_view codes, char* out);
-char* FoldLineBreaks(std::string_view codes, char* out, const LineBreakParts& parts);
+
+// Folds `codes`, whose line breaks `parts` counted, at `out` as FoldLineBreaks does, and writes
+// the starts of the folded lines at `starts` as WriteLineStarts(folded, first, starts) does,
+// reading the codes from memory once: a text that comes in is folded and indexed in one pass.
+// Gives the end of the starts.
+//   FoldLineBreaksWritingStarts("a\r\nb\n", out, LineBreakParts("a\r\nb\n"), 10, starts)
+//   writes "a\rb\r" at out, 12 and 14 at starts, and gives starts + 2
+std::uint32_t* FoldLineBreaksWritingStarts(std::string_view codes, char* out,
+                                           const LineBreakParts& parts, std::uint32_t first,
+                                           std::uint32_t* starts);
+std::uint64_t* FoldLineBreaksWritingStarts(std::string_view codes, char* out,
+                                           const LineBreakParts& parts, std::uint64_t first,
+                                           std::uint64_t* starts);
 
 }  // namespace converter
 

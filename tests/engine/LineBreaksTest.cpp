@@ -34,29 +34,34 @@ void ExpectLineStarts(std::string_view codes, const std::string& where) {
         << where;
 }
 
-// A text's line breaks counted once, as a press counts its result: folded in place and elsewhere
-// with those counts, and the starts of what that folds written with the counts of the folded
-// text, each against the literal rule.
-void ExpectFoldedAndIndexedByParts(std::string_view codes, const std::string& where) {
+// A text's line breaks counted once, as a press counts its result, then folded and indexed in
+// one pass, in place and into another buffer, in starts of both widths: the codes and the starts
+// against the literal rule.
+template <typename Start>
+void ExpectFoldedAndIndexedInOnePass(std::string_view codes, Start first,
+                                     const std::string& where) {
     const Text folded = reference::FoldedLineBreaks(codes);
+    const std::vector<Start> expected = reference::LineStarts<Start>(folded, first);
     const LineBreakParts parts(codes);
     ASSERT_EQ(parts.Codes(), codes.size()) << where;
-    ASSERT_EQ(parts.LineBreaks(), reference::LineBreakStarts(codes).size()) << where;
+    ASSERT_EQ(parts.LineBreaks(), expected.size()) << where;
     ASSERT_EQ(parts.CrLfPairs(), codes.size() - folded.size()) << where;
-    Text inPlace(codes);
-    inPlace.resize(
-        static_cast<std::size_t>(FoldLineBreaks(inPlace, inPlace.data(), parts) - inPlace.data()));
-    ASSERT_EQ(inPlace, folded) << where << ", in place";
-    Text elsewhere(codes.size(), '?');
-    elsewhere.resize(static_cast<std::size_t>(FoldLineBreaks(codes, elsewhere.data(), parts) -
-                                              elsewhere.data()));
-    ASSERT_EQ(elsewhere, folded) << where;
-    const LineBreakParts ofFolded = parts.Folded();
-    ASSERT_EQ(ofFolded.Codes(), folded.size()) << where;
-    std::vector<std::uint32_t> starts(folded.size() + 1, 7);
-    starts.resize(static_cast<std::size_t>(
-        WriteLineStarts(folded, std::uint32_t{10}, starts.data(), ofFolded) - starts.data()));
-    ASSERT_EQ(starts, reference::LineStarts<std::uint32_t>(folded, 10)) << where;
+    for (const bool inPlace : {true, false}) {
+        Text out(codes.size(), '?');
+        if (inPlace) out = codes;
+        std::vector<Start> starts(codes.size() + 1, Start{7});
+        starts.resize(static_cast<std::size_t>(
+            FoldLineBreaksWritingStarts(codes, out.data(), parts, first, starts.data()) -
+            starts.data()));
+        out.resize(folded.size());
+        ASSERT_EQ(out, folded) << where << (inPlace ? ", in place" : "");
+        ASSERT_EQ(starts, expected) << where << (inPlace ? ", in place" : "");
+    }
+}
+
+void ExpectFoldedAndIndexedInOnePass(std::string_view codes, const std::string& where) {
+    ExpectFoldedAndIndexedInOnePass<std::uint32_t>(codes, 10, where);
+    ExpectFoldedAndIndexedInOnePass<std::uint64_t>(codes, std::uint64_t{5} << 30, where);
 }
 
 struct Case {
@@ -100,7 +105,7 @@ TEST(LineBreaks, AreEachCrLfPairAndEveryOtherCrOrLf) {
                 static_cast<std::size_t>(FoldLineBreaks(inPlace, inPlace.data()) - inPlace.data()));
             EXPECT_EQ(inPlace, c.folded) << path << " in place " << shown;
             ExpectLineStarts(c.codes, std::string(path) + " " + shown);
-            ExpectFoldedAndIndexedByParts(c.codes, std::string(path) + " " + shown);
+            ExpectFoldedAndIndexedInOnePass(c.codes, std::string(path) + " " + shown);
         }
     });
 }
@@ -148,7 +153,7 @@ TEST(LineBreaks, AreFoundOnBothPathsAsTheLiteralRuleFindsThem) {
                         FoldLineBreaks(tail, elsewhere.data()) - elsewhere.data()));
                     ASSERT_EQ(elsewhere, inPlace) << at;
                     ExpectLineStarts(tail, at);
-                    ExpectFoldedAndIndexedByParts(tail, at);
+                    ExpectFoldedAndIndexedInOnePass(tail, at);
                 }
             });
             reference::OnEachThreadCount([&](unsigned threads) {
@@ -164,9 +169,34 @@ TEST(LineBreaks, AreFoundOnBothPathsAsTheLiteralRuleFindsThem) {
                 elsewhere.resize(static_cast<std::size_t>(FoldLineBreaks(codes, elsewhere.data()) -
                                                           elsewhere.data()));
                 ASSERT_EQ(elsewhere, inPlace) << where;
-                ExpectFoldedAndIndexedByParts(codes, where);
+                ExpectFoldedAndIndexedInOnePass(codes, where);
             });
         }
+    }
+}
+
+// Folding and indexing in one pass goes over a part in stretches of 16 KiB: texts several
+// stretches long, with a CR LF pair across each place a stretch might end, or a lone CR or LF
+// there, on both paths and on several threads.
+TEST(LineBreaks, AreFoldedAndIndexedInOnePassAcrossStretches) {
+    constexpr std::size_t kStretch = std::size_t{16} << 10;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> code('a', 'z');
+    for (const std::string_view atEdge : {"\r\n", "\r", "\n", "\n\r"}) {
+        Text codes(5 * kStretch, ' ');
+        for (char& each : codes)
+            each = static_cast<char>(code(random));
+        for (std::size_t edge = kStretch; edge < codes.size(); edge += kStretch) {
+            for (const std::size_t before : {std::size_t{1}, std::size_t{300}})
+                codes.replace(edge - before, atEdge.size(), atEdge);
+        }
+        const std::string shown = ::testing::PrintToString(Text(atEdge));
+        reference::OnEachPath([&](const char* path) {
+            ExpectFoldedAndIndexedInOnePass(codes, std::string(path) + " " + shown);
+        });
+        reference::OnEachThreadCount([&](unsigned threads) {
+            ExpectFoldedAndIndexedInOnePass(codes, std::to_string(threads) + " threads " + shown);
+        });
     }
 }
 
