@@ -1,6 +1,8 @@
 // A stretch of one immutable buffer: what a text held in pieces (TextDocument) is made of, and
-// what its undo history (UndoHistory) keeps of the codes an edit took out. Buffers never change,
-// so a copy of a piece costs nothing and stays valid whatever the text does next.
+// what its undo history (UndoHistory) keeps of the codes an edit took out. Buffers never change
+// once in a text (one that comes in with its line breaks unfolded is folded by the edit that puts
+// it in, before anything else sees it), so a copy of a piece costs nothing and stays valid
+// whatever the text does next.
 
 #ifndef CONVERTER_PIECE_H
 #define CONVERTER_PIECE_H

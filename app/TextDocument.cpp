@@ -382,7 +382,8 @@ void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> in
     UndoHistory::Entry entry = history_.Plan({from, Pieces(from, to), LengthOf(inserted), kind,
                                               StartsWord(from, inserted), closesOpenGroup});
     const std::size_t lineBreaks = Prepare(inserted, unfolded);
-    // Nothing from here on allocates.
+    // Nothing from here on fails: the threads that fold and index a big text, and the buffers
+    // they take, give way to the calling thread where they cannot be had.
     const Change change = Put(from, to, inserted, lineBreaks, unfolded, entry.Removed());
     caret_ = anchor_ = caret;
     Tell(change);

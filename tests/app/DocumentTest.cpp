@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -195,6 +196,51 @@ TEST(DocumentAppend, FoldsEveryLineBreakIntoOneCrAndEndsInOne) {
             EXPECT_EQ(document.Caret(), 0u);
         }
     }
+}
+
+// A text too big for one thread, with CR LF pairs, lone CRs and lone LFs all through it, as a
+// press's result or another program's paste brings it: appended after a text, and pasted over
+// part of one, each folded and indexed on several threads as the edit puts it in, and undone.
+TEST(DocumentAppend, FoldsAndIndexesABigTextOnSeveralThreads) {
+    std::mt19937 random(8);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::uniform_int_distribution<int> lineLength(0, 150);
+    std::uniform_int_distribution<int> kind(0, 2);
+    Text codes;
+    while (codes.size() < (std::size_t{12} << 20)) {
+        codes.append(static_cast<std::size_t>(lineLength(random)),
+                     static_cast<char>(letter(random)));
+        codes += std::array<const char*, 3>{"\r", "\n", "\r\n"}[kind(random)];
+    }
+    Text folded;
+    for (std::size_t at = 0; at < codes.size(); ++at) {
+        if (codes[at] == '\n') {
+            if (at == 0 || codes[at - 1] != '\r') folded += '\r';
+        } else {
+            folded += codes[at];
+        }
+    }
+
+    TextDocument appended(WordCodes());
+    appended.Replace(0, 0, "held\rtext");
+    appended.Clear();
+    appended.Append(codes);
+    ASSERT_NO_FATAL_FAILURE(ExpectHolds(appended, folded + "\r"));
+    appended.Undo();
+    ASSERT_NO_FATAL_FAILURE(ExpectHolds(appended, "held\rtext"));
+    appended.Redo();
+    ASSERT_NO_FATAL_FAILURE(ExpectHolds(appended, folded + "\r"));
+
+    TextDocument pasted(WordCodes());
+    pasted.Replace(0, 0, "ab\rcd\ref");
+    auto bytes = std::make_shared<Text>(codes);
+    const converter::LineBreakParts lineBreaks(*bytes);
+    const TextDocument::Unfolded unfolded{bytes->data(), lineBreaks};
+    const TextDocument::Piece piece{bytes, 0, folded.size()};
+    pasted.ReplaceWith(1, 7, {piece}, &unfolded);
+    ASSERT_NO_FATAL_FAILURE(ExpectHolds(pasted, "a" + folded + "f"));
+    pasted.Undo();
+    ASSERT_NO_FATAL_FAILURE(ExpectHolds(pasted, "ab\rcd\ref"));
 }
 
 // Undoes all there is, then redoes it all, checking each text on the way.
