@@ -41,7 +41,7 @@ CXX_FILES = $(or $(if $(wildcard .git),$(shell git ls-files '*.cpp' '*.h'),$(she
 SOURCE_FILES = $(wildcard $(if $(wildcard .git),$(shell git ls-files -co --exclude-standard),$(shell \
     find . -path './build*' -prune -o -type f -printf '%P\n')))
 
-FUZZERS      := Readers RoundTrip RemoveAll
+FUZZERS      := Readers RoundTrip RemoveAll LineBreaks
 FUZZ_SECONDS ?= 600
 
 SANITIZER_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
