@@ -60,6 +60,10 @@ struct Place {
     bool operator==(const Place&) const = default;
 };
 
+// The most bytes one code takes in either encoding: every character of the code page lies below
+// U+10000.
+inline constexpr std::size_t kMostBytesPerCode = 3;
+
 // The bytes that `stretches` take in `encoding`.
 //   EncodedSize(Encoding::Utf8, {"A\x80\r", "\n"}) == 5
 std::size_t EncodedSize(Encoding encoding, std::span<const std::string_view> stretches);

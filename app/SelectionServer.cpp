@@ -155,8 +155,13 @@ void Server::Answer(const xcb_selection_request_event_t& request,
         transfer->stretches.push_back(piece.Codes());
     transfers_.reserve(transfers_.size() + 1);
 
-    const std::size_t bytes = codepage::EncodedSize(transfer->encoding, transfer->stretches);
-    if (bytes <= increment_) {
+    // No pass sizes the copy before a byte goes: each code takes at most kMostBytesPerCode, so a
+    // copy of few enough codes goes at once, and any other in increments, announced by the least
+    // it takes, half a byte a code (a CR LF pair is one "\n").
+    std::size_t codes = 0;
+    for (const std::string_view stretch : transfer->stretches)
+        codes += stretch.size();
+    if (codes <= increment_ / codepage::kMostBytesPerCode) {
         const std::size_t written = codepage::Encode(transfer->encoding, transfer->stretches,
                                                      transfer->at, {block_.get(), increment_});
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, transfer->reader,
@@ -168,7 +173,7 @@ void Server::Answer(const xcb_selection_request_event_t& request,
         const std::uint32_t events =
             XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, transfer->reader, XCB_CW_EVENT_MASK, &events);
-        const auto least = static_cast<std::uint32_t>(std::min<std::size_t>(bytes, UINT32_MAX));
+        const auto least = static_cast<std::uint32_t>(std::min<std::size_t>(codes / 2, UINT32_MAX));
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, transfer->reader,
                             transfer->property, atoms_->incremental, 32, 1, &least);
         // A reader that asks again into the same property has given up on what it asked before.

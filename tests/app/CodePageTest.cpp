@@ -146,6 +146,20 @@ private slots:
         }
     }
 
+    // A copy small enough in codes goes to another program at once, into room for
+    // kMostBytesPerCode bytes a code: no code may take more, in either encoding.
+    void everyCodeTakesAtMostTheMostBytesPerCode() {
+        for (const auto encoding : {codepage::Encoding::Utf8, codepage::Encoding::Latin1}) {
+            for (int code = 0; code < 256; ++code) {
+                const Text one(1, static_cast<char>(code));
+                const std::string_view codes[] = {one};
+                const std::size_t bytes = codepage::EncodedSize(encoding, codes);
+                QVERIFY2(bytes >= 1 && bytes <= codepage::kMostBytesPerCode,
+                         qPrintable(u"code %1 takes %2 bytes"_s.arg(code).arg(bytes)));
+            }
+        }
+    }
+
     // Bytes pasted from another program become codes where they lie: every kind of line break,
     // at every place among the bytes, folds into one CR in place, and the count says how many.
     void pastedBytesFoldTheirLineBreaksInPlace() {
