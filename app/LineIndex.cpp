@@ -39,7 +39,7 @@ template <typename Offset>
 void LineIndex::SplitStarts<Offset>::Reserve(std::size_t more) {
     if (GapSize() >= more) return;
     const std::size_t gap = more + std::max<std::size_t>(Count() / 8, 64);
-    std::vector<Offset> grown(Count() + gap);
+    std::vector<Offset, UnwrittenAllocator<Offset>> grown(Count() + gap);
     std::copy_n(starts_.begin(), gapStart_, grown.begin());
     std::copy(starts_.begin() + static_cast<std::ptrdiff_t>(gapEnd_), starts_.end(),
               grown.begin() + static_cast<std::ptrdiff_t>(gapStart_ + gap));

@@ -15,8 +15,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <variant>
 #include <vector>
+
+// An allocator whose vectors leave the elements they add as they are, unwritten: the room that
+// Reserve makes for many lines is first written by the threads that write their starts, which so
+// share the faults of its fresh pages, instead of one thread zeroing it all beforehand.
+template <typename T>
+struct UnwrittenAllocator : std::allocator<T> {
+    UnwrittenAllocator() = default;
+    template <typename U>
+    UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}
+
+    template <typename U>
+    void construct(U* element) noexcept {
+        ::new (static_cast<void*>(element)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* element, Arguments&&... arguments) {
+        ::new (static_cast<void*>(element)) U(std::forward<Arguments>(arguments)...);
+    }
+};
 
 class LineIndex {
     // The width of the starts while the text is below 4 GiB, and past that.
@@ -106,7 +128,7 @@ private:
         // Takes the shift back out of the lines after `line`, which then carries the step.
         void StepBackTo(std::size_t line) noexcept;
 
-        std::vector<Offset> starts_;
+        std::vector<Offset, UnwrittenAllocator<Offset>> starts_;
         std::size_t gapStart_;
         std::size_t gapEnd_;
         // The lines after stepLine_ start stepShift_ codes later than stored.
