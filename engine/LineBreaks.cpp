@@ -105,7 +105,11 @@ LineBreakParts LineBreakParts::Without(std::size_t codes) {
     return parts;
 }
 
-std::size_t CountLineBreaks(std::string_view codes) { return LineBreakParts(codes).LineBreaks(); }
+// A key's one code, above all, is counted without the parts.
+std::size_t CountLineBreaks(std::string_view codes) {
+    if (PartsFor(codes.size()) == 1) return TallyOnOneThread(codes).LineBreaks();
+    return LineBreakParts(codes).LineBreaks();
+}
 
 namespace {
 
