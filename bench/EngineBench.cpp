@@ -17,6 +17,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <vector>
 
 #include "Engine.h"
 #include "Inputs.h"
@@ -153,6 +154,78 @@ void Floor(benchmark::State& state, const Entry& entry, std::size_t size, Layout
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Bytes(lines)));
 }
 
+// ---- Line breaks ----
+// What a reader gives back from a notation its typed codes shifted: arbitrary bytes, a line break
+// about every 128 codes (CR LF pairs among them), which the output area counts, then folds and
+// indexes in one pass. Against floors on as many threads: reading every code once, and reading
+// and writing every code once.
+
+constexpr std::size_t kArbitraryBytes = std::size_t{85} << 20;
+
+Text ArbitraryBytes() {
+    Text bytes(kArbitraryBytes, '\0');
+    std::uint64_t state = 88172645463325252u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        byte = static_cast<char>(state >> 56);
+    }
+    return bytes;
+}
+
+// Runs `each(part, from, to)` over the parts of `size` codes on the threads the engine takes.
+template <typename Each>
+void OnEachPart(std::size_t size, const Each& each) {
+    const unsigned threads = converter::internal::ThreadsFor(size);
+    const std::size_t share = (size + threads - 1) / threads;
+    converter::internal::RunParts(threads, [&](unsigned part) {
+        const std::size_t from = std::min(size, part * share);
+        each(from, std::min(size, from + share));
+    });
+}
+
+void CountLineBreaks(benchmark::State& state) {
+    const Text bytes = ArbitraryBytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(converter::LineBreakParts(bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+void FloorOfCount(benchmark::State& state) {
+    const Text bytes = ArbitraryBytes();
+    for (auto _ : state) {
+        OnEachPart(bytes.size(), [&](std::size_t from, std::size_t to) {
+            benchmark::DoNotOptimize(Read(std::string_view(bytes).substr(from, to - from), 0));
+        });
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+void FoldAndIndexLineBreaks(benchmark::State& state) {
+    const Text bytes = ArbitraryBytes();
+    const converter::LineBreakParts parts(bytes);
+    Text folded(bytes.size(), '\0');
+    std::vector<std::uint32_t> starts(parts.LineBreaks());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(converter::FoldLineBreaksWritingStarts(
+            bytes, folded.data(), parts, std::uint32_t{0}, starts.data()));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+void FloorOfFoldAndIndex(benchmark::State& state) {
+    const Text bytes = ArbitraryBytes();
+    Text copied(bytes.size(), '\0');
+    for (auto _ : state) {
+        OnEachPart(bytes.size(), [&](std::size_t from, std::size_t to) {
+            std::memcpy(copied.data() + from, bytes.data() + from, to - from);
+        });
+        benchmark::DoNotOptimize(copied.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
 // Collects the figures to print the conversion/floor ratios after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -215,6 +288,16 @@ int main(int argc, char** argv) {
             Register(entry, 256, kOneLine, true, false);
         }
     }
+    benchmark::RegisterBenchmark("LineBreaks/85MiB-arbitrary/count", CountLineBreaks)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Floor/LineBreaks/85MiB-arbitrary/count", FloorOfCount)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LineBreaks/85MiB-arbitrary/fold-and-index",
+                                 FoldAndIndexLineBreaks)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Floor/LineBreaks/85MiB-arbitrary/fold-and-index",
+                                 FloorOfFoldAndIndex)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
