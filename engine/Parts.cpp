@@ -1,8 +1,11 @@
 // How many threads write a result: as many as the CPUs the process may use allow.
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -49,6 +52,66 @@ std::string CgroupV2Path(std::string_view cgroups) {
     return {};
 }
 
+// The threads that run the parts of RunParts from part 1 on, thread n always part n, each
+// started the first time a call has that many parts. Between calls they wait on `call`, which each
+// call moves on once it has set out its parts; the call waits on `running`. Waking them all goes
+// in one system call, with no lock for them to queue on.
+struct Crew {
+    // Set from HandOver to WaitForHandedParts by the RunParts whose parts the crew runs, on
+    // whichever thread: one inside a part of it finds it set, and runs its parts itself.
+    std::atomic<bool> busy{false};
+    unsigned started = 0;  // threads started, for the parts from 1 to this one
+    // Each call's number and how many parts it has, one word, so that a thread reads both at
+    // once: the parts from 1 up to that many (not included) are the crew's, each run as
+    // `run(work, part)`. Those two are set before the word moves on, and read after.
+    std::atomic<unsigned> call{0};
+    void (*run)(const void*, unsigned) = nullptr;
+    const void* work = nullptr;
+    std::atomic<unsigned> running{0};  // of the crew's parts, how many have not ended yet
+};
+
+// Made before any code runs and never destroyed, as it holds nothing to end: its threads wait
+// on it for as long as the process lives, and no allocation can fail for it.
+constinit Crew theCrew;
+
+constexpr unsigned kPartBits = 8;
+constexpr unsigned kPartMask = (1u << kPartBits) - 1;
+
+// A thread of the crew, started with its part and the call word it waits beyond.
+void* RunCrewPart(void* start) {
+    const auto packed = reinterpret_cast<std::uintptr_t>(start);
+    const auto part = static_cast<unsigned>(packed & kPartMask);
+    auto seen = static_cast<unsigned>(packed >> kPartBits);
+    for (;;) {
+        theCrew.call.wait(seen, std::memory_order_acquire);
+        seen = theCrew.call.load(std::memory_order_acquire);
+        // A thread that a call leaves out reads nothing more of it: the next call may be
+        // setting its parts out already.
+        if (part >= (seen & kPartMask)) continue;
+        theCrew.run(theCrew.work, part);
+        if (theCrew.running.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            theCrew.running.notify_one();
+    }
+}
+
+// A stack far smaller than the 8 MiB of the system's default: the parts need little, and under
+// an address-space limit fifteen idle stacks of that size would take room a text could use.
+constexpr std::size_t kCrewStack = std::size_t{1} << 20;
+
+bool StartCrewThread(unsigned part, unsigned call) {
+    static_assert(kMostThreads <= kPartMask);
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    const auto start = (static_cast<std::uintptr_t>(call) << kPartBits) | part;
+    pthread_t thread;
+    const bool started =
+        pthread_attr_setstacksize(&attributes, kCrewStack) == 0 &&
+        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+        pthread_create(&thread, &attributes, RunCrewPart, reinterpret_cast<void*>(start)) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
 }  // namespace
 
 std::size_t StreamFrom() { return streamFrom.load(std::memory_order_relaxed); }
@@ -58,6 +121,34 @@ void UseStreamFrom(std::size_t size) { streamFrom = size; }
 void UseThreads(unsigned count) { forcedThreads = std::min(count, kMostThreads); }
 
 void RunPartsInTurn(bool inTurn) { partsInTurn = inTurn; }
+
+unsigned HandOver(unsigned parts, void (*run)(const void*, unsigned), const void* work) noexcept {
+    if (parts <= 1) return 1;
+    if (theCrew.busy.exchange(true, std::memory_order_acquire)) return 1;
+    const unsigned before = theCrew.call.load(std::memory_order_relaxed);
+    while (theCrew.started + 1 < parts && StartCrewThread(theCrew.started + 1, before))
+        ++theCrew.started;
+    const unsigned handed = std::min(parts, theCrew.started + 1);
+    if (handed == 1) {
+        theCrew.busy.store(false, std::memory_order_release);
+        return 1;
+    }
+    theCrew.run = run;
+    theCrew.work = work;
+    theCrew.running.store(handed - 1, std::memory_order_relaxed);
+    theCrew.call.store((((before >> kPartBits) + 1) << kPartBits) | handed,
+                       std::memory_order_release);
+    theCrew.call.notify_all();
+    return handed;
+}
+
+void WaitForHandedParts() noexcept {
+    for (unsigned left = theCrew.running.load(std::memory_order_acquire); left != 0;
+         left = theCrew.running.load(std::memory_order_acquire)) {
+        theCrew.running.wait(left, std::memory_order_acquire);
+    }
+    theCrew.busy.store(false, std::memory_order_release);
+}
 
 bool PartsRunInTurn() { return partsInTurn.load(std::memory_order_relaxed); }
 

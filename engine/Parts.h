@@ -1,18 +1,15 @@
 // Writing one large result on several threads at once, each over its own part of it, so that the
 // first touch of fresh memory (the kernel's page faults and zeroing) spreads over the cores. The
-// threads live for one call and share nothing but the result, whose parts do not overlap; what
-// they write is exactly what one thread writes.
+// threads stay for the process, idle between calls, and share nothing but the result, whose parts
+// do not overlap; what they write is exactly what one thread writes.
 
 #ifndef CONVERTER_PARTS_H
 #define CONVERTER_PARTS_H
 
+#include <algorithm>
 #include <cstddef>
-#include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "Engine.h"
 
@@ -56,10 +53,20 @@ void UseThreads(unsigned count);
 void RunPartsInTurn(bool inTurn);
 bool PartsRunInTurn();
 
+// Threads that stay for the process take the parts of each RunParts from part 1 on: here a
+// thread started for each part of each call cost most of a millisecond for fifteen parts, a few
+// times in each press. HandOver has them run `run(work, part)` for the parts from 1 up to the part
+// it gives (not included), starting the threads it lacks, and gives 1 where it hands nothing over:
+// where another RunParts has them (on another thread, or inside a part), or none can be started.
+// Once it has handed parts over, WaitForHandedParts returns when they are done.
+unsigned HandOver(unsigned parts, void (*run)(const void* work, unsigned part),
+                  const void* work) noexcept;
+void WaitForHandedParts() noexcept;
+
 // Runs `work(part)` for each part from 0 to `parts` - 1, part 0 on the calling thread and each
-// other on a thread of its own, and returns when all are done. Where the system refuses a thread,
-// or the memory to start one, its part runs on the calling thread instead: the result is the
-// same, only slower, so that work that must not fail (a text area's line index) may run here.
+// other on a thread of the crew, and returns when all are done. Where the crew cannot take a
+// part, it runs on the calling thread instead: the result is the same, only slower, so that work
+// that must not fail (a text area's line index) may run here.
 template <typename Work>
 void RunParts(unsigned parts, const Work& work) {
     if (PartsRunInTurn()) {
@@ -67,21 +74,21 @@ void RunParts(unsigned parts, const Work& work) {
             work(part - 1);
         return;
     }
-    std::vector<std::jthread> threads;
-    unsigned started = 1;
-    try {
-        threads.reserve(parts > 0 ? parts - 1 : 0);
-        for (; started < parts; ++started)
-            threads.emplace_back([&work, started] { work(started); });
-    } catch (const std::system_error&) {
-        // the parts from `started` on run here
-    } catch (const std::bad_alloc&) {
-        // the same
-    }
-    work(0);
-    for (unsigned part = started; part < parts; ++part)
+    const auto run = [](const void* each, unsigned part) {
+        (*static_cast<const Work*>(each))(part);
+    };
+    const unsigned handed = HandOver(parts, run, &work);
+    // The crew's parts use `work` until they are done, however this thread's parts end.
+    struct WaitForCrew {
+        bool handedOver;
+        ~WaitForCrew() {
+            if (handedOver) WaitForHandedParts();
+        }
+    } const waitForCrew{handed > 1};
+    if (parts > 0) work(0);
+    for (unsigned part = std::max(handed, 1u); part < parts; ++part)
         work(part);
-}  // the threads join here
+}
 
 }  // namespace converter::internal
 

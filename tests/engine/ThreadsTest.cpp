@@ -1,13 +1,18 @@
 // How many CPUs the writers' threads follow: the quota of a cgroup's cpu.max, and the tightest of
 // the process's affinity and the quotas from its cgroup up to the root, read from fake /proc and
-// /sys trees.
+// /sys trees. And the threads that run the parts: each part once, and all of them done when
+// RunParts returns, however many parts, from any thread, inside a part too.
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "Parts.h"
 
@@ -85,6 +90,63 @@ TEST(UsableCpus, FollowTheAffinityAndTheTightestQuotaAboveTheProcess) {
         const FakeRoot root(test.cgroups, test.cpuMaxes);
         EXPECT_EQ(UsableCpus(test.affinity, root.Path()), test.cpus) << test.name;
     }
+}
+
+// What one RunParts of `parts` parts did: how many times each part ran, read once it returned.
+std::vector<int> RunsOfEachPart(unsigned parts) {
+    std::array<std::atomic<int>, kMostThreads> runs{};
+    RunParts(parts, [&](unsigned part) {
+        // Long enough that the parts overlap, and that returning early would be seen.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ++runs[part];
+    });
+    std::vector<int> counted;
+    for (unsigned part = 0; part < kMostThreads; ++part)
+        counted.push_back(runs[part].load());
+    return counted;
+}
+
+std::vector<int> Once(unsigned parts) {
+    std::vector<int> expected(kMostThreads, 0);
+    std::fill_n(expected.begin(), parts, 1);
+    return expected;
+}
+
+TEST(RunParts, RunsEachPartOnceAndReturnsWhenAllAreDone) {
+    for (int round = 0; round < 3; ++round) {
+        for (unsigned parts = 0; parts <= kMostThreads; ++parts)
+            EXPECT_EQ(RunsOfEachPart(parts), Once(parts)) << parts << " parts, round " << round;
+    }
+}
+
+// A part that runs parts of its own finds the threads taken, and runs them itself.
+TEST(RunParts, RunsThePartsOfARunInsideAPart) {
+    std::array<std::atomic<int>, kMostThreads> inner{};
+    std::array<std::atomic<int>, kMostThreads> outer{};
+    RunParts(4, [&](unsigned part) {
+        RunParts(5, [&](unsigned innerPart) { ++inner[innerPart]; });
+        ++outer[part];
+    });
+    for (unsigned part = 0; part < kMostThreads; ++part) {
+        EXPECT_EQ(outer[part].load(), part < 4 ? 1 : 0) << part;
+        EXPECT_EQ(inner[part].load(), part < 5 ? 4 : 0) << part;
+    }
+}
+
+// Calls from several threads at once each get all their parts run, one of them by the threads
+// that stay, the others on their own.
+TEST(RunParts, RunsThePartsOfCallsFromSeveralThreadsAtOnce) {
+    std::atomic<int> wrong{0};
+    {
+        std::vector<std::jthread> callers;
+        for (int caller = 0; caller < 4; ++caller) {
+            callers.emplace_back([&wrong] {
+                for (int call = 0; call < 20; ++call)
+                    wrong += RunsOfEachPart(7) != Once(7);
+            });
+        }
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
