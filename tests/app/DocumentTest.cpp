@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DocumentModels.h"
+#include "Reference.h"
 #include "TextDocument.h"
 
 namespace {
@@ -212,14 +213,7 @@ TEST(DocumentAppend, FoldsAndIndexesABigTextOnSeveralThreads) {
                      static_cast<char>(letter(random)));
         codes += std::array<const char*, 3>{"\r", "\n", "\r\n"}[kind(random)];
     }
-    Text folded;
-    for (std::size_t at = 0; at < codes.size(); ++at) {
-        if (codes[at] == '\n') {
-            if (at == 0 || codes[at - 1] != '\r') folded += '\r';
-        } else {
-            folded += codes[at];
-        }
-    }
+    const Text folded = reference::FoldedLineBreaks(codes);
 
     TextDocument appended(WordCodes());
     appended.Replace(0, 0, "held\rtext");
