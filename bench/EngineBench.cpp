@@ -119,6 +119,16 @@ unsigned char Read(std::string_view run, unsigned char seen) {
     return seen;
 }
 
+// Runs `each(from, to)` over `threads` parts of `size` codes, each on a thread of its own.
+template <typename Each>
+void OnEachPart(std::size_t size, unsigned threads, const Each& each) {
+    const std::size_t share = (size + threads - 1) / threads;
+    converter::internal::RunParts(threads, [&](unsigned part) {
+        const std::size_t from = std::min(size, part * share);
+        each(from, std::min(size, from + share));
+    });
+}
+
 void Floor(benchmark::State& state, const Entry& entry, std::size_t size, Layout layout,
            Setting setting) {
     const Input input(entry, size, layout);
@@ -143,10 +153,8 @@ void Floor(benchmark::State& state, const Entry& entry, std::size_t size, Layout
         }
         // Allocated as the engine allocates its results, huge pages and all.
         Text result = converter::internal::MakeText(resultSize, [&](char* out) {
-            const std::size_t each = (resultSize + threads - 1) / threads;
-            converter::internal::RunParts(threads, [&](unsigned part) {
-                const std::size_t from = std::min(resultSize, part * each);
-                std::memset(out + from, seen, std::min(each, resultSize - from));
+            OnEachPart(resultSize, threads, [&](std::size_t from, std::size_t to) {
+                std::memset(out + from, seen, to - from);
             });
         });
         benchmark::DoNotOptimize(result);
@@ -174,17 +182,6 @@ Text ArbitraryBytes() {
     return bytes;
 }
 
-// Runs `each(part, from, to)` over the parts of `size` codes on the threads the engine takes.
-template <typename Each>
-void OnEachPart(std::size_t size, const Each& each) {
-    const unsigned threads = converter::internal::ThreadsFor(size);
-    const std::size_t share = (size + threads - 1) / threads;
-    converter::internal::RunParts(threads, [&](unsigned part) {
-        const std::size_t from = std::min(size, part * share);
-        each(from, std::min(size, from + share));
-    });
-}
-
 void CountLineBreaks(benchmark::State& state) {
     const Text bytes = ArbitraryBytes();
     for (auto _ : state)
@@ -195,9 +192,11 @@ void CountLineBreaks(benchmark::State& state) {
 void FloorOfCount(benchmark::State& state) {
     const Text bytes = ArbitraryBytes();
     for (auto _ : state) {
-        OnEachPart(bytes.size(), [&](std::size_t from, std::size_t to) {
-            benchmark::DoNotOptimize(Read(std::string_view(bytes).substr(from, to - from), 0));
-        });
+        OnEachPart(
+            bytes.size(), converter::internal::ThreadsFor(bytes.size()),
+            [&](std::size_t from, std::size_t to) {
+                benchmark::DoNotOptimize(Read(std::string_view(bytes).substr(from, to - from), 0));
+            });
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
@@ -218,9 +217,10 @@ void FloorOfFoldAndIndex(benchmark::State& state) {
     const Text bytes = ArbitraryBytes();
     Text copied(bytes.size(), '\0');
     for (auto _ : state) {
-        OnEachPart(bytes.size(), [&](std::size_t from, std::size_t to) {
-            std::memcpy(copied.data() + from, bytes.data() + from, to - from);
-        });
+        OnEachPart(bytes.size(), converter::internal::ThreadsFor(bytes.size()),
+                   [&](std::size_t from, std::size_t to) {
+                       std::memcpy(copied.data() + from, bytes.data() + from, to - from);
+                   });
         benchmark::DoNotOptimize(copied.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
