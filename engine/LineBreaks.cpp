@@ -7,7 +7,6 @@
 #include <cassert>
 #include <cstring>
 #include <new>
-#include <numeric>
 #include <string>
 #include <vector>
 
