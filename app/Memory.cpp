@@ -144,20 +144,22 @@ constexpr CgroupFiles kCgroupV1{"memory.limit_in_bytes", "memory.usage_in_bytes"
 // no machine has a limit of this much.
 constexpr std::size_t kNoCgroupLimitFrom = std::size_t{1} << 62;
 
+// The number that a cgroup's file of one figure (a limit, a usage) starts with; nothing where it
+// cannot be read or starts with none, as "max" does.
+std::optional<std::size_t> FigureIn(const fs::path& file) {
+    const std::optional<std::string> text = Contents(file);
+    if (!text) return std::nullopt;
+    const std::vector<std::string_view> words = WordsOf(*text);
+    if (words.empty()) return std::nullopt;
+    return Number(words[0]);
+}
+
 // What one cgroup leaves: nothing when it sets no limit ("max", or kNoCgroupLimitFrom and more).
 // Each file costs a few system calls at every press, so the usage is read only under a limit.
 std::optional<std::size_t> LeftInCgroup(const fs::path& folder, const CgroupFiles& files) {
-    const std::optional<std::string> limitText = Contents(folder / files.limit);
-    if (!limitText) return std::nullopt;
-    const std::vector<std::string_view> limitWords = WordsOf(*limitText);
-    if (limitWords.empty()) return std::nullopt;
-    const std::optional<std::size_t> limit = Number(limitWords[0]);
+    const std::optional<std::size_t> limit = FigureIn(folder / files.limit);
     if (!limit || *limit >= kNoCgroupLimitFrom) return std::nullopt;
-    const std::optional<std::string> usageText = Contents(folder / files.usage);
-    if (!usageText) return std::nullopt;
-    const std::vector<std::string_view> usageWords = WordsOf(*usageText);
-    if (usageWords.empty()) return std::nullopt;
-    std::optional<std::size_t> used = Number(usageWords[0]);
+    std::optional<std::size_t> used = FigureIn(folder / files.usage);
     if (!used) return std::nullopt;
     if (const std::optional<std::string> stat = Contents(folder / "memory.stat")) {
         for (const std::string_view line : LinesOf(*stat)) {
