@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,9 +10,11 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "LineIndex.h"
@@ -26,28 +29,82 @@ constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kReserve = std::size_t{16} << 20;
 constexpr int kOwnMappingFrom = 1 << 20;
 
-// The file's text, or nothing when it cannot be read. A press reads a dozen of these files, and
-// where system calls are dear (in a sandbox, each costs microseconds) a stream's own calls add
-// up: this takes an open, a read until the end and a close.
-std::optional<std::string> Contents(const fs::path& file) {
-    const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
-    std::string text;
-    constexpr std::size_t kChunk = 8192;
+// The text of a file read from its start through `descriptor`, or nothing when it cannot be read.
+// The kernel's files give a read all they hold that fits into it, so a read that leaves room is
+// the last: most take one system call.
+std::optional<std::string> TextFrom(int descriptor) {
+    std::string text(8192, '\0');
+    std::size_t had = 0;
     for (;;) {
-        const std::size_t had = text.size();
-        text.resize(had + kChunk);
-        const ssize_t got = read(descriptor, text.data() + had, kChunk);
-        if (got < 0) {
-            close(descriptor);
-            return std::nullopt;
-        }
-        text.resize(had + static_cast<std::size_t>(got));
-        if (got == 0) break;
+        const ssize_t got =
+            pread(descriptor, text.data() + had, text.size() - had, static_cast<off_t>(had));
+        if (got < 0) return std::nullopt;
+        had += static_cast<std::size_t>(got);
+        if (had < text.size()) break;
+        text.resize(2 * text.size());
     }
-    close(descriptor);
+    text.resize(had);
     return text;
 }
+
+// The files a memory check reads, opened once where they are kept open. A press reads a dozen of
+// them, and where system calls are dear an open, reads and a close of each added up: a read from
+// the start of a file of /proc or /sys gives its text as of that read.
+class Files {
+public:
+    explicit Files(bool keptOpen) : keptOpen_(keptOpen) {}
+    ~Files() { Close(); }
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
+    // The file's text, or nothing when it cannot be read.
+    std::optional<std::string> Contents(const fs::path& file) {
+        const std::lock_guard lock(mutex_);
+        return ContentsLocked(file);
+    }
+
+    // The text of a mountinfo file. Building it is the dearest read of a check, and mounts seldom
+    // change: a kept one is read again only once poll tells that the mounts changed.
+    std::optional<std::string> Mounts(const fs::path& file) {
+        const std::lock_guard lock(mutex_);
+        const auto kept = open_.find(file.native());
+        if (kept != open_.end() && mounts_) {
+            pollfd changed{kept->second, POLLPRI, 0};
+            if (poll(&changed, 1, 0) == 0) return mounts_;
+        }
+        mounts_ = ContentsLocked(file);
+        return mounts_;
+    }
+
+    void Close() {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [path, descriptor] : open_)
+            close(descriptor);
+        open_.clear();
+        mounts_.reset();
+    }
+
+private:
+    std::optional<std::string> ContentsLocked(const fs::path& file) {
+        const auto kept = open_.find(file.native());
+        const int descriptor =
+            kept != open_.end() ? kept->second : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) return std::nullopt;
+        std::optional<std::string> text = TextFrom(descriptor);
+        if (!keptOpen_ || !text) {
+            close(descriptor);
+            if (kept != open_.end()) open_.erase(kept);
+        } else if (kept == open_.end()) {
+            open_.emplace(file.native(), descriptor);
+        }
+        return text;
+    }
+
+    const bool keptOpen_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, int> open_;
+    std::optional<std::string> mounts_;
+};
 
 // The figures are read at every press, so the files are taken apart in views of their text,
 // with no copy of a line or a word.
@@ -146,8 +203,8 @@ constexpr std::size_t kNoCgroupLimitFrom = std::size_t{1} << 62;
 
 // The number that a cgroup's file of one figure (a limit, a usage) starts with; nothing where it
 // cannot be read or starts with none, as "max" does.
-std::optional<std::size_t> FigureIn(const fs::path& file) {
-    const std::optional<std::string> text = Contents(file);
+std::optional<std::size_t> FigureIn(Files& files, const fs::path& file) {
+    const std::optional<std::string> text = files.Contents(file);
     if (!text) return std::nullopt;
     const std::vector<std::string_view> words = WordsOf(*text);
     if (words.empty()) return std::nullopt;
@@ -155,16 +212,17 @@ std::optional<std::size_t> FigureIn(const fs::path& file) {
 }
 
 // What one cgroup leaves: nothing when it sets no limit ("max", or kNoCgroupLimitFrom and more).
-// Each file costs a few system calls at every press, so the usage is read only under a limit.
-std::optional<std::size_t> LeftInCgroup(const fs::path& folder, const CgroupFiles& files) {
-    const std::optional<std::size_t> limit = FigureIn(folder / files.limit);
+// Each file costs a read at every press, so the usage is read only under a limit.
+std::optional<std::size_t> LeftInCgroup(Files& files, const fs::path& folder,
+                                        const CgroupFiles& names) {
+    const std::optional<std::size_t> limit = FigureIn(files, folder / names.limit);
     if (!limit || *limit >= kNoCgroupLimitFrom) return std::nullopt;
-    std::optional<std::size_t> used = FigureIn(folder / files.usage);
+    std::optional<std::size_t> used = FigureIn(files, folder / names.usage);
     if (!used) return std::nullopt;
-    if (const std::optional<std::string> stat = Contents(folder / "memory.stat")) {
+    if (const std::optional<std::string> stat = files.Contents(folder / "memory.stat")) {
         for (const std::string_view line : LinesOf(*stat)) {
-            if (!line.starts_with(files.inactiveCache)) continue;
-            if (const auto cache = Number(line.substr(files.inactiveCache.size())))
+            if (!line.starts_with(names.inactiveCache)) continue;
+            if (const auto cache = Number(line.substr(names.inactiveCache.size())))
                 used = *used - std::min(*used, *cache);
         }
     }
@@ -195,9 +253,9 @@ std::optional<Mount> CgroupMount(std::string_view mountinfo, std::string_view v1
 
 // What the tightest of the process's cgroup and the cgroups above it leaves, in the hierarchy
 // that /proc/self/cgroup names by `controllers` ("" for cgroup v2, "memory" for v1).
-std::optional<std::size_t> LeftInCgroups(const fs::path& root, std::string_view cgroups,
-                                         std::string_view mountinfo, std::string_view controller,
-                                         const CgroupFiles& files) {
+std::optional<std::size_t> LeftInCgroups(Files& files, const fs::path& root,
+                                         std::string_view cgroups, std::string_view mountinfo,
+                                         std::string_view controller, const CgroupFiles& names) {
     const std::optional<Mount> mount = CgroupMount(mountinfo, controller);
     if (!mount) return std::nullopt;
     for (const std::string_view line : LinesOf(cgroups)) {
@@ -218,7 +276,7 @@ std::optional<std::size_t> LeftInCgroups(const fs::path& root, std::string_view 
         const fs::path top = root / mount->point.relative_path();
         std::optional<std::size_t> least;
         for (fs::path folder = fs::path(path).relative_path();; folder = folder.parent_path()) {
-            least = Least(least, LeftInCgroup(top / folder, files));
+            least = Least(least, LeftInCgroup(files, top / folder, names));
             if (folder.empty()) break;
         }
         return least;
@@ -227,6 +285,7 @@ std::optional<std::size_t> LeftInCgroups(const fs::path& root, std::string_view 
 }
 
 fs::path systemRoot = "/";
+Files systemFiles(true);
 
 // Any thread's failed allocation may give it back.
 std::atomic<void*> reserve = nullptr;
@@ -243,13 +302,15 @@ std::optional<std::size_t> Room::Least() const {
     return memory::Least(memory::Least(available, addressSpace), memory::Least(data, cgroup));
 }
 
-Room ReadRoom(const fs::path& root) {
+namespace {
+
+Room ReadRoom(Files& files, const fs::path& root) {
     Room room;
     const fs::path proc = root / "proc";
-    if (const auto meminfo = Contents(proc / "meminfo"))
+    if (const auto meminfo = files.Contents(proc / "meminfo"))
         room.available = KibField(*meminfo, "MemAvailable:");
-    const std::optional<std::string> status = Contents(proc / "self/status");
-    if (const auto limits = Contents(proc / "self/limits"); limits && status) {
+    const std::optional<std::string> status = files.Contents(proc / "self/status");
+    if (const auto limits = files.Contents(proc / "self/limits"); limits && status) {
         const auto addressSpace = SoftLimit(*limits, "Max address space");
         const auto size = KibField(*status, "VmSize:");
         if (addressSpace && size) room.addressSpace = LeftUnder(*addressSpace, *size);
@@ -257,19 +318,31 @@ Room ReadRoom(const fs::path& root) {
         const auto used = KibField(*status, "VmData:");
         if (data && used) room.data = LeftUnder(*data, *used);
     }
-    const auto cgroups = Contents(proc / "self/cgroup");
-    const auto mountinfo = Contents(proc / "self/mountinfo");
+    const auto cgroups = files.Contents(proc / "self/cgroup");
+    const auto mountinfo = files.Mounts(proc / "self/mountinfo");
     if (cgroups && mountinfo) {
-        room.cgroup = Least(LeftInCgroups(root, *cgroups, *mountinfo, "", kCgroupV2),
-                            LeftInCgroups(root, *cgroups, *mountinfo, "memory", kCgroupV1));
+        room.cgroup = Least(LeftInCgroups(files, root, *cgroups, *mountinfo, "", kCgroupV2),
+                            LeftInCgroups(files, root, *cgroups, *mountinfo, "memory", kCgroupV1));
     }
     return room;
 }
 
-void UseSystemRoot(fs::path root) { systemRoot = std::move(root); }
+std::optional<std::size_t> SystemRoom() { return ReadRoom(systemFiles, systemRoot).Least(); }
+
+}  // namespace
+
+Room ReadRoom(const fs::path& root) {
+    Files files(false);
+    return ReadRoom(files, root);
+}
+
+void UseSystemRoot(fs::path root) {
+    systemFiles.Close();
+    systemRoot = std::move(root);
+}
 
 bool Fits(std::size_t bytes) {
-    const std::optional<std::size_t> room = ReadRoom(systemRoot).Least();
+    const std::optional<std::size_t> room = SystemRoom();
     return !room || SaturatingAdd(bytes, kMargin) <= *room;
 }
 
@@ -290,9 +363,7 @@ void EnsureMemoryForText(std::size_t codes, std::size_t lineBreaks) {
 }
 
 // The margin is kept out of what is left from the start, so each ask compares with it alone.
-Budget::Budget(std::size_t bytes) : left_(ReadRoom(systemRoot).Least()) {
-    Take(SaturatingAdd(bytes, kMargin));
-}
+Budget::Budget(std::size_t bytes) : left_(SystemRoom()) { Take(SaturatingAdd(bytes, kMargin)); }
 
 void Budget::TakeForText(std::size_t codes, std::size_t lineBreaks) {
     Take(TextBytes(codes, lineBreaks));

@@ -40,7 +40,8 @@ struct Room {
 //   ReadRoom("/").available == 2147483648 where /proc/meminfo says "MemAvailable: 2097152 kB"
 Room ReadRoom(const std::filesystem::path& root);
 
-// Where the checks below read the room: "/" unless a test points them at a tree of its own.
+// Where the checks below read the room: "/" unless a test points them at a tree of its own. They
+// keep its files open from one check to the next.
 void UseSystemRoot(std::filesystem::path root);
 
 // Whether `bytes` more, with the margin, fit into the room; takes nothing.

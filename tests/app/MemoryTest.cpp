@@ -203,6 +203,33 @@ TEST(EnsureMemoryFor, RefusesWhatDoesNotFitWithTheMargin) {
     UseSystemRoot("/");
 }
 
+// The checks keep the system's files open between them; each still sees the figures as they are
+// when it reads them, a file written shorter included.
+TEST(EnsureMemoryFor, SeesTheFiguresOfTheMomentAtEachCheck) {
+    const FakeSystem system({
+        {"proc/meminfo", "MemTotal:       8388608 kB\nMemAvailable:    1048576 kB\n"},
+        {"proc/self/cgroup", "0::/app.scope\n"},
+        {"proc/self/mountinfo", kMountsV2},
+        {"sys/fs/cgroup/app.scope/memory.max", "max\n"},
+        {"sys/fs/cgroup/app.scope/memory.current", "0\n"},
+    });
+    const auto write = [&](const char* path, const char* text) {
+        std::ofstream(system.Root() / path) << text;
+    };
+    UseSystemRoot(system.Root());
+    EXPECT_TRUE(Fits(512 * kMiB));
+    write("proc/meminfo", "MemAvailable:  131072 kB\n");
+    EXPECT_FALSE(Fits(512 * kMiB));
+    EXPECT_TRUE(Fits(128 * kMiB - kMargin));
+    write("sys/fs/cgroup/app.scope/memory.max", "104857600\n");
+    write("sys/fs/cgroup/app.scope/memory.current", "20971520\n");
+    EXPECT_FALSE(Fits(64 * kMiB));
+    EXPECT_TRUE(Fits(80 * kMiB - kMargin));
+    write("sys/fs/cgroup/app.scope/memory.max", "max\n");
+    EXPECT_TRUE(Fits(64 * kMiB));
+    UseSystemRoot("/");
+}
+
 // A budget reads the room once: what it has granted counts against what it grants next, and
 // what it refuses takes nothing.
 TEST(Budget, GrantsFromTheRoomReadOnceAndKeepsWhatItRefuses) {
