@@ -64,10 +64,15 @@ bool SplitsPair(std::string_view codes, std::size_t at) {
     return at > 0 && LineBreakLength(codes, at - 1) == 2;
 }
 
+// Going over a text for its line breaks touches no fresh memory and keeps up with memory's
+// speed, so the threads pay from far smaller texts than a writer's: a text coming in after a
+// press finds them still looking for work (see RunParts).
+constexpr std::size_t kLineBreakBytesPerThread = std::size_t{256} << 10;
+
 // How many parts a text of `codes` codes is cut into: one for each thread that goes over it.
 unsigned PartsFor(std::size_t codes) {
-    return static_cast<unsigned>(
-        std::max<std::size_t>(1, std::min<std::size_t>(internal::ThreadsFor(codes), codes)));
+    return static_cast<unsigned>(std::max<std::size_t>(
+        1, std::min<std::size_t>(internal::ThreadsFor(codes, kLineBreakBytesPerThread), codes)));
 }
 
 std::string_view PartOf(std::string_view codes, const LineBreakParts& parts, unsigned part) {

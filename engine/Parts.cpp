@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -77,13 +78,33 @@ constinit Crew theCrew;
 constexpr unsigned kPartBits = 8;
 constexpr unsigned kPartMask = (1u << kPartBits) - 1;
 
+// A press makes its calls a few hundred microseconds apart, and a thread woken from its sleep
+// takes about as long to run here: so a thread looks for the next call a while before it sleeps,
+// and the caller for the end of its parts.
+constexpr auto kLookBeforeSleep = std::chrono::microseconds(300);
+
+void WaitWhile(const std::atomic<unsigned>& word, unsigned value) {
+    const auto until = std::chrono::steady_clock::now() + kLookBeforeSleep;
+    while (word.load(std::memory_order_acquire) == value) {
+        if (std::chrono::steady_clock::now() >= until)
+            return word.wait(value, std::memory_order_acquire);
+        // A look at the clock now and then: where it is not read in user space, each look is a
+        // system call.
+        for (int look = 0; look < 64 && word.load(std::memory_order_relaxed) == value; ++look) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    }
+}
+
 // A thread of the crew, started with its part and the call word it waits beyond.
 void* RunCrewPart(void* start) {
     const auto packed = reinterpret_cast<std::uintptr_t>(start);
     const auto part = static_cast<unsigned>(packed & kPartMask);
     auto seen = static_cast<unsigned>(packed >> kPartBits);
     for (;;) {
-        theCrew.call.wait(seen, std::memory_order_acquire);
+        WaitWhile(theCrew.call, seen);
         seen = theCrew.call.load(std::memory_order_acquire);
         // A thread that a call leaves out reads nothing more of it: the next call may be
         // setting its parts out already.
@@ -145,7 +166,7 @@ unsigned HandOver(unsigned parts, void (*run)(const void*, unsigned), const void
 void WaitForHandedParts() noexcept {
     for (unsigned left = theCrew.running.load(std::memory_order_acquire); left != 0;
          left = theCrew.running.load(std::memory_order_acquire)) {
-        theCrew.running.wait(left, std::memory_order_acquire);
+        WaitWhile(theCrew.running, left);
     }
     theCrew.busy.store(false, std::memory_order_release);
 }
@@ -190,12 +211,12 @@ unsigned AffinityCpus() {
 
 // The CPUs are asked only for a size that could use more than one, so that small work, in a
 // text area's edits above all, never waits on the system's files.
-unsigned ThreadsFor(std::size_t bytes) {
+unsigned ThreadsFor(std::size_t bytes, std::size_t bytesPerThread) {
     const unsigned forced = forcedThreads.load(std::memory_order_relaxed);
     if (forced != 0) return forced;
-    if (bytes < 2 * kBytesPerThread) return 1;
+    if (bytes < 2 * bytesPerThread) return 1;
     static const unsigned usable = std::clamp(UsableCpus(AffinityCpus(), ""), 1u, kMostThreads);
-    return static_cast<unsigned>(std::clamp<std::size_t>(bytes / kBytesPerThread, 1, usable));
+    return static_cast<unsigned>(std::clamp<std::size_t>(bytes / bytesPerThread, 1, usable));
 }
 
 }  // namespace converter::internal

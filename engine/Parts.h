@@ -1,7 +1,8 @@
 // Writing one large result on several threads at once, each over its own part of it, so that the
 // first touch of fresh memory (the kernel's page faults and zeroing) spreads over the cores. The
-// threads stay for the process, idle between calls, and share nothing but the result, whose parts
-// do not overlap; what they write is exactly what one thread writes.
+// threads stay for the process, asleep between calls once they have looked for the next one a
+// moment, and share nothing but the result, whose parts do not overlap; what they write is
+// exactly what one thread writes.
 
 #ifndef CONVERTER_PARTS_H
 #define CONVERTER_PARTS_H
@@ -23,10 +24,10 @@ inline constexpr std::size_t kBytesPerThread = std::size_t{4} << 20;
 // memory's bandwidth rather than the faults bounds a writer.
 inline constexpr unsigned kMostThreads = kMostParts;
 
-// How many threads write a result of `bytes`: one per kBytesPerThread of it, at most one per CPU
+// How many threads write a result of `bytes`: one per `bytesPerThread` of it, at most one per CPU
 // the process may use (UsableCpus) and at most kMostThreads, and at least one. UseThreads
 // overrides it.
-unsigned ThreadsFor(std::size_t bytes);
+unsigned ThreadsFor(std::size_t bytes, std::size_t bytesPerThread = kBytesPerThread);
 
 // The CPUs a cgroup v2 cpu.max file allows, its quota over its period rounded up, or 0 where it
 // sets no limit ("max") or cannot be read.  QuotaCpus("150000 100000\n") == 2
