@@ -88,6 +88,28 @@ ConversionResult Convert(Conversion convert, const Stretches& text) {
     return internal::NonsensToText(views);
 }
 
+std::optional<CountedResult> ConvertCountingLineBreaks(Conversion convert, const Stretches& text) {
+    const internal::Views views(text);
+    internal::WrittenParts written;
+    ConversionResult result;
+    if (convert == BinaryToText) {
+        result = internal::BinaryToText(views, &written);
+    } else if (convert == HexToText) {
+        result = internal::HexToText(views, &written);
+    } else if (convert == NonsensToText) {
+        result = internal::NonsensToText(views, &written);
+    } else {
+        result = Convert(convert, text);
+        if (!result) return std::nullopt;
+        const std::size_t codes = result->size();
+        return CountedResult{std::move(*result), LineBreakParts::Without(codes)};
+    }
+    if (!result) return std::nullopt;
+    LineBreakParts lineBreaks =
+        written.count > 0 ? LineBreakParts(*result, written) : LineBreakParts(*result);
+    return CountedResult{std::move(*result), lineBreaks};
+}
+
 namespace internal {
 
 namespace {

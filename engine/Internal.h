@@ -45,13 +45,14 @@ private:
     std::size_t between_;
 };
 
-// The conversions on either kind of views; the public ones hand them their line list.
+// The conversions on either kind of views; the public ones hand them their line list. A reader
+// read on several threads says at `written`, where given, how it wrote its parts.
 ConversionResult TextToBinary(const Views& text);
-ConversionResult BinaryToText(const Views& text);
+ConversionResult BinaryToText(const Views& text, WrittenParts* written = nullptr);
 ConversionResult TextToHex(const Views& text);
-ConversionResult HexToText(const Views& text);
+ConversionResult HexToText(const Views& text, WrittenParts* written = nullptr);
 ConversionResult TextToNonsens(const Views& text);
-ConversionResult NonsensToText(const Views& text);
+ConversionResult NonsensToText(const Views& text, WrittenParts* written = nullptr);
 
 // The size of the joined text.
 std::size_t JoinedSize(const Views& text);
@@ -509,6 +510,19 @@ struct LineBreakTally {
     std::size_t crLfPairs = 0;
 
     std::size_t LineBreaks() const { return crs + lfs - crLfPairs; }
+};
+
+// The CRs, LFs and CR LF pairs of `codes`, on the calling thread.
+LineBreakTally TallyLineBreaks(std::string_view codes);
+
+// The parts of a text read back on several threads, as ReadInParts wrote them: where each starts
+// in the result (and at `from[count]`, its end), and the line breaks each holds, counted by the
+// thread that wrote it right after, while the part is still in that thread's cache. A CR LF pair
+// may stand across two parts here; the parts' counts see its two codes apart.
+struct WrittenParts {
+    unsigned count = 0;  // none: the text was read on one thread and nothing counted
+    std::array<std::size_t, kMostThreads + 1> from{};
+    std::array<LineBreakTally, kMostThreads> tallies{};
 };
 
 // The cutters of the three reading conversions, which the vector kernels take over.

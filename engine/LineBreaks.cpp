@@ -40,10 +40,7 @@ std::size_t FindLineBreak(std::string_view codes, std::size_t from) {
     return static_cast<std::size_t>(std::find_if(next, end, IsCrOrLf) - codes.data());
 }
 
-namespace {
-
-// The CRs, LFs and CR LF pairs of `codes`, on the calling thread.
-internal::LineBreakTally TallyOnOneThread(std::string_view codes) {
+internal::LineBreakTally internal::TallyLineBreaks(std::string_view codes) {
     internal::LineBreakTally tally;
     const char* next = codes.data();
     const char* const end = codes.data() + codes.size();
@@ -58,6 +55,8 @@ internal::LineBreakTally TallyOnOneThread(std::string_view codes) {
     }
     return tally;
 }
+
+namespace {
 
 // Whether `at` falls between the CR and the LF of a pair, where no part of a text may end.
 bool SplitsPair(std::string_view codes, std::size_t at) {
@@ -93,8 +92,38 @@ LineBreakParts::LineBreakParts(std::string_view codes) : count_(PartsFor(codes.s
     parts_[count_].from = codes.size();
     std::array<internal::LineBreakTally, kMostParts> tallies{};
     internal::RunParts(count_, [&](unsigned part) {
-        tallies[part] = TallyOnOneThread(PartOf(codes, *this, part));
+        tallies[part] = internal::TallyLineBreaks(PartOf(codes, *this, part));
     });
+    AddUp(tallies.data());
+}
+
+// The reading threads' parts, but for a cut between the CR and the LF of a pair, which moves past
+// the LF: it counts with the part before it then, as the second code of the pair.
+LineBreakParts::LineBreakParts(std::string_view codes, const internal::WrittenParts& written)
+    : count_(0) {
+    assert(written.count > 0 && written.from[written.count] == codes.size());
+    std::array<internal::LineBreakTally, kMostParts> tallies{};
+    for (unsigned part = 0; part < written.count; ++part) {
+        std::size_t from = written.from[part];
+        const std::size_t to = written.from[part + 1];
+        if (from == to) continue;
+        internal::LineBreakTally tally = written.tallies[part];
+        if (count_ > 0 && SplitsPair(codes, from)) {
+            ++tallies[count_ - 1].lfs;
+            ++tallies[count_ - 1].crLfPairs;
+            --tally.lfs;
+            ++from;
+            if (from == to) continue;
+        }
+        parts_[count_].from = from;
+        tallies[count_++] = tally;
+    }
+    count_ = std::max(count_, 1u);
+    parts_[count_].from = codes.size();
+    AddUp(tallies.data());
+}
+
+void LineBreakParts::AddUp(const internal::LineBreakTally* tallies) {
     for (unsigned part = 0; part < count_; ++part) {
         parts_[part].holdsLf = tallies[part].lfs > 0;
         parts_[part + 1].lineBreaksBefore =
@@ -111,7 +140,7 @@ LineBreakParts LineBreakParts::Without(std::size_t codes) {
 
 // A key's one code, above all, is counted without the parts.
 std::size_t CountLineBreaks(std::string_view codes) {
-    if (PartsFor(codes.size()) == 1) return TallyOnOneThread(codes).LineBreaks();
+    if (PartsFor(codes.size()) == 1) return internal::TallyLineBreaks(codes).LineBreaks();
     return LineBreakParts(codes).LineBreaks();
 }
 
@@ -199,7 +228,8 @@ std::size_t FrontGiving(std::string_view codes, std::size_t wanted) {
     std::size_t front = std::min(wanted, codes.size());
     for (;;) {
         if (SplitsPair(codes, front)) ++front;
-        const std::size_t given = front - TallyOnOneThread(codes.substr(0, front)).crLfPairs;
+        const std::size_t given =
+            front - internal::TallyLineBreaks(codes.substr(0, front)).crLfPairs;
         if (given >= wanted || front == codes.size()) return front;
         front = std::min(codes.size(), front + (wanted - given));
     }

@@ -87,6 +87,21 @@ void ReadBetween(const Views& text, Place from, Place to, PieceEnd ending, Reade
     read(&tail, 1, ending);
 }
 
+// How much of its text a thread reads before it counts the line breaks of what it wrote, so that
+// those codes are still in its cache: a few dozen kilobytes of them at most.
+inline constexpr std::size_t kCountedStretch = std::size_t{128} << 10;
+
+// Adds the line breaks of the codes from `from` to `to` to `tally`, which holds those of the codes
+// from `first` to `from`: a CR LF pair across `from` is one line break.
+inline void Add(LineBreakTally& tally, const char* first, const char* from, const char* to) {
+    const LineBreakTally more =
+        TallyLineBreaks(std::string_view(from, static_cast<std::size_t>(to - from)));
+    tally.crs += more.crs;
+    tally.lfs += more.lfs;
+    tally.crLfPairs +=
+        more.crLfPairs + (from > first && from < to && from[-1] == CR && *from == '\n');
+}
+
 // Reads the `joined` codes of `text` in `parts` parts, one a thread, into the result at `begin`;
 // gives how many codes it wrote. `family` says how its reader reads in parts:
 //   kGroupSize                       the codes each code of the result is read from
@@ -97,10 +112,11 @@ void ReadBetween(const Views& text, Place from, Place to, PieceEnd ending, Reade
 //   Start(state, out)                a reader in `state` whose groups begin at `out`
 //   Finish(reader)                   settles what the last part holds at the end of the text
 // Each part but the last stops its kernels short of the next part's first group (see KernelEnd),
-// so that no two threads store to the same place.
+// so that no two threads store to the same place. Where `written` is given, each thread counts
+// the line breaks of what it wrote, right after, and says there where it wrote it.
 template <typename Family>
 std::size_t ReadInParts(const Views& text, std::size_t joined, unsigned parts, char* begin,
-                        const Family& family) {
+                        const Family& family, WrittenParts* written = nullptr) {
     assert(joined > 0 && parts > 0 && parts <= kMostThreads);
     const std::size_t each = (joined + parts - 1) / parts;
     parts = static_cast<unsigned>((joined + each - 1) / each);
@@ -128,15 +144,45 @@ std::size_t ReadInParts(const Views& text, std::size_t joined, unsigned parts, c
         const bool last = part + 1 == parts;
         char* const limit = begin + states[part + 1].settled / Family::kGroupSize;
         if (!last) reader.Groups().limit = limit;
-        ReadBetween(text, places[part], places[part + 1],
-                    last ? PieceEnd::kRunEnds : PieceEnd::kStretchEnds, reader);
-        if (!last) {
-            assert(reader.Groups().out == limit);
-            return;
+        const PieceEnd ending = last ? PieceEnd::kRunEnds : PieceEnd::kStretchEnds;
+        if (!written) {
+            ReadBetween(text, places[part], places[part + 1], ending, reader);
+        } else {
+            // A stretch at a time, what each stretch gave counted right after, in the cache.
+            const char* const first = begin + states[part].settled / Family::kGroupSize;
+            const char* counted = first;
+            const auto count = [&] {
+                const char* const out = reader.Groups().out;
+                Add(written->tallies[part], first, counted, out);
+                counted = out;
+            };
+            Place at = places[part];
+            for (std::size_t left = std::min(each, joined - part * each); left > 0;) {
+                const std::size_t step = std::min(left, kCountedStretch);
+                left -= step;
+                Place next = at;
+                Advance(text, next, step);
+                ReadBetween(text, at, next, left == 0 ? ending : PieceEnd::kStretchEnds, reader);
+                count();
+                at = next;
+            }
+            if (last) {
+                Family::Finish(reader);
+                count();
+            }
         }
-        Family::Finish(reader);
-        end = reader.Groups().out;
+        assert(last || reader.Groups().out == limit);
+        if (last) {
+            if (!written) Family::Finish(reader);
+            end = reader.Groups().out;
+        }
     });
+    if (written) {
+        written->count = parts;
+        for (unsigned part = 0; part < parts; ++part)
+            written->from[part] = states[part].settled / Family::kGroupSize;
+        written->from[parts] = static_cast<std::size_t>(end - begin);
+    }
     return static_cast<std::size_t>(end - begin);
 }
 

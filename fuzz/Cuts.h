@@ -55,11 +55,30 @@ inline std::vector<converter::Text> ChooseLines(FuzzedDataProvider& choices) {
     return CutIntoLines(choices, choices.ConsumeRandomLengthString());
 }
 
+// Checks that `counted` holds `expected`, with its line breaks counted as they are: the parts it
+// gives fold and index it as the literal rule does.
+inline void CheckCounted(const std::optional<converter::CountedResult>& counted,
+                         const converter::ConversionResult& expected) {
+    Check(counted.has_value() == expected.has_value());
+    if (!counted) return;
+    Check(counted->text == *expected);
+    const converter::Text folded = reference::FoldedLineBreaks(*expected);
+    converter::Text out = *expected;
+    std::vector<std::uint32_t> starts(out.size() + 1);
+    starts.resize(static_cast<std::size_t>(
+        converter::FoldLineBreaksWritingStarts(*expected, out.data(), counted->lineBreaks, 0u,
+                                               starts.data()) -
+        starts.data()));
+    out.resize(folded.size());
+    Check(out == folded);
+    Check(starts == reference::LineStarts<std::uint32_t>(folded, 0));
+}
+
 // Checks that the reader `convert` gives what `literal` gives for `lines`, on each path, with the
 // lines as texts of their own and as views into their joined text, and with that text as the
 // stretches the fuzzer cuts it into, read on one thread and cut into `threads` parts, read in
-// turn, the last first (see RunPartsInTurn). Each result is made with room for just its own
-// codes, and a canary after the most that a kernel may write past them.
+// turn, the last first (see RunPartsInTurn), and read counting its line breaks. Each result is made
+// with room for just its own codes, and a canary after the most that a kernel may write past them.
 inline void CheckAsLiteral(FuzzedDataProvider& choices, converter::Conversion convert,
                            converter::Conversion literal, const std::vector<converter::Text>& lines,
                            unsigned threads) {
@@ -77,6 +96,7 @@ inline void CheckAsLiteral(FuzzedDataProvider& choices, converter::Conversion co
             Check(convert(apart) == expected);
             Check(convert(shapes.inOneBuffer) == expected);
             Check(converter::Convert(convert, stretches) == expected);
+            CheckCounted(converter::ConvertCountingLineBreaks(convert, stretches), expected);
         }
         converter::internal::UseThreads(0);
     });

@@ -179,9 +179,17 @@ inline constexpr unsigned kMostParts = 16;
 // each part from where the counts of the parts before it put it, with no count of its own, and
 // passes by the parts that folding leaves as they are.
 //   const LineBreakParts parts("a\r\nb\n");  parts.LineBreaks() == 2;  parts.CrLfPairs() == 1
+namespace internal {
+struct LineBreakTally;
+struct WrittenParts;
+}  // namespace internal
+
 class LineBreakParts {
 public:
     explicit LineBreakParts(std::string_view codes);
+    // The parts of `codes` as the threads that read it back wrote and counted them (see
+    // ConvertCountingLineBreaks): no look of its own.
+    LineBreakParts(std::string_view codes, const internal::WrittenParts& written);
     // The parts of `codes` codes known to hold no line break, as a writer's result: no look.
     static LineBreakParts Without(std::size_t codes);
 
@@ -202,10 +210,23 @@ public:
 
 private:
     LineBreakParts() = default;
+    // Sets what the parts before each part hold from what each part holds.
+    void AddUp(const internal::LineBreakTally* tallies);
 
     unsigned count_ = 1;
     Part parts_[kMostParts + 1];
 };
+
+// What Convert gives, with its line breaks counted as LineBreakParts(text) counts them. A text
+// read back on several threads is counted by each thread over the part it wrote, right after,
+// while the part is still in its cache; a writer's notation, which holds none, is not looked at.
+//   ConvertCountingLineBreaks(HexToText, {{"0x0D 0x0A"}})->lineBreaks.CrLfPairs() == 1
+struct CountedResult {
+    Text text;
+    LineBreakParts lineBreaks;
+};
+[[nodiscard]] std::optional<CountedResult> ConvertCountingLineBreaks(Conversion convert,
+                                                                     const Stretches& text);
 
 // Writes at `starts`, in order, where the line after each line break of `codes` starts, as
 // `first` plus its offset in `codes`: as many as CountLineBreaks(codes). Gives the end of what it

@@ -171,6 +171,87 @@ TEST(HexToTextInParts, ReadsZerosTakenAcrossTheFirstPassBlocksAsTheLiteralRulesD
     });
 }
 
+// The parts that the reading threads counted, against a look of its own at `codes`: each part
+// from where no CR LF pair is split, with what the codes before it and in it hold; and the fold
+// and the starts those parts give.
+void ExpectCountedAsALookOfItsOwn(std::string_view codes, const LineBreakParts& parts,
+                                  const std::string& where) {
+    ASSERT_EQ(parts.Codes(), codes.size()) << where;
+    ASSERT_EQ(parts[0].from, 0u) << where;
+    for (unsigned part = 0; part <= parts.Count(); ++part) {
+        const std::size_t from = parts[part].from;
+        const std::string_view before = codes.substr(0, from);
+        const std::string at = where + ", part " + std::to_string(part);
+        ASSERT_FALSE(from > 0 && codes.substr(from - 1, 2) == "\r\n") << at;
+        ASSERT_EQ(parts[part].lineBreaksBefore,
+                  reference::LineStarts<std::size_t>(before, 0).size())
+            << at;
+        ASSERT_EQ(parts[part].crLfPairsBefore,
+                  before.size() - reference::FoldedLineBreaks(before).size())
+            << at;
+        if (part == parts.Count()) break;
+        const std::size_t to = parts[part + 1].from;
+        ASSERT_TRUE(from < to || codes.empty()) << at;
+        ASSERT_EQ(parts[part].holdsLf, codes.substr(from, to - from).find('\n') != Text::npos)
+            << at;
+    }
+    const Text folded = reference::FoldedLineBreaks(codes);
+    Text out(codes);
+    std::vector<std::uint32_t> starts(codes.size() + 1);
+    starts.resize(static_cast<std::size_t>(
+        FoldLineBreaksWritingStarts(codes, out.data(), parts, 0u, starts.data()) - starts.data()));
+    out.resize(folded.size());
+    EXPECT_EQ(out, folded) << where;
+    EXPECT_EQ(starts, reference::LineStarts<std::uint32_t>(folded, 0)) << where;
+}
+
+// A text read back on several threads comes with the line breaks that each thread counted in
+// what it wrote: the same as a look of its own finds, a CR LF pair split by a cut between two
+// parts included. The texts read back hold CRs, LFs and pairs at random, and runs of pairs; the
+// longest are read in several stretches of a part, each counted apart, with pairs across them.
+TEST_P(ReadersInParts, CountTheLineBreaksOfWhatTheyReadAsALookOfItsOwnFindsThem) {
+    const Reader& reader = GetParam();
+    std::mt19937 random(23);
+    const char kCodes[] = {'\r', '\n', 'a'};
+    std::vector<Text> samples;
+    for (std::size_t size = 1; size <= 90; ++size) {
+        Text sample(size, 'a');
+        for (char& code : sample)
+            code = kCodes[random() % std::size(kCodes)];
+        samples.push_back(sample);
+        Text pairs(size % 3, 'a');
+        while (pairs.size() < size)
+            pairs += "\r\n";
+        samples.push_back(pairs);
+    }
+    for (const std::size_t lead : {0, 1}) {
+        Text pairs(lead, 'a');
+        while (pairs.size() < 100000)
+            pairs += "\r\n";
+        samples.push_back(pairs);
+    }
+    reference::OnEachPath([&](const char* path) {
+        for (unsigned threads : {1u, 2u, 3u, 7u, 16u}) {
+            const Threads forced(threads);
+            for (const Text& sample : samples) {
+                const Text notation = *reader.write({sample});
+                const reference::Shapes shapes(notation);
+                for (const Stretches* text : {&shapes.oneStretch, &shapes.stretches}) {
+                    const std::optional<CountedResult> counted =
+                        ConvertCountingLineBreaks(reader.convert, *text);
+                    const std::string where =
+                        std::string(path) + ", " + std::to_string(threads) + " parts, " +
+                        (sample.size() <= 100 ? ::testing::PrintToString(sample)
+                                              : std::to_string(sample.size()) + " codes");
+                    ASSERT_TRUE(counted) << where;
+                    ASSERT_EQ(counted->text, Convert(reader.convert, *text)) << where;
+                    ExpectCountedAsALookOfItsOwn(counted->text, counted->lineBreaks, where);
+                }
+            }
+        }
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(AllReaders, ReadersInParts, ::testing::ValuesIn(kReaders),
                          [](const auto& test) { return std::string(test.param.name); });
 
