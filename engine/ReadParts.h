@@ -145,35 +145,33 @@ std::size_t ReadInParts(const Views& text, std::size_t joined, unsigned parts, c
         char* const limit = begin + states[part + 1].settled / Family::kGroupSize;
         if (!last) reader.Groups().limit = limit;
         const PieceEnd ending = last ? PieceEnd::kRunEnds : PieceEnd::kStretchEnds;
-        if (!written) {
-            ReadBetween(text, places[part], places[part + 1], ending, reader);
-        } else {
-            // A stretch at a time, what each stretch gave counted right after, in the cache.
-            const char* const first = begin + states[part].settled / Family::kGroupSize;
-            const char* counted = first;
-            const auto count = [&] {
-                const char* const out = reader.Groups().out;
-                Add(written->tallies[part], first, counted, out);
-                counted = out;
-            };
-            Place at = places[part];
-            for (std::size_t left = std::min(each, joined - part * each); left > 0;) {
-                const std::size_t step = std::min(left, kCountedStretch);
-                left -= step;
-                Place next = at;
+        // Where the line breaks are counted, a stretch at a time, what each stretch gave counted
+        // right after, while it is in the cache.
+        const char* const first = begin + states[part].settled / Family::kGroupSize;
+        const char* counted = first;
+        const auto count = [&] {
+            if (!written) return;
+            const char* const out = reader.Groups().out;
+            Add(written->tallies[part], first, counted, out);
+            counted = out;
+        };
+        Place at = places[part];
+        for (std::size_t left = std::min(each, joined - part * each); left > 0;) {
+            const std::size_t step = written ? std::min(left, kCountedStretch) : left;
+            left -= step;
+            Place next = places[part + 1];
+            if (left > 0) {
+                next = at;
                 Advance(text, next, step);
-                ReadBetween(text, at, next, left == 0 ? ending : PieceEnd::kStretchEnds, reader);
-                count();
-                at = next;
             }
-            if (last) {
-                Family::Finish(reader);
-                count();
-            }
+            ReadBetween(text, at, next, left == 0 ? ending : PieceEnd::kStretchEnds, reader);
+            count();
+            at = next;
         }
         assert(last || reader.Groups().out == limit);
         if (last) {
-            if (!written) Family::Finish(reader);
+            Family::Finish(reader);
+            count();
             end = reader.Groups().out;
         }
     });

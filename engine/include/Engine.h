@@ -174,16 +174,16 @@ inline std::size_t LineBreakLength(std::string_view codes, std::size_t at) {
 // The most parts a big text is cut into, one for each thread that goes over it.
 inline constexpr unsigned kMostParts = 16;
 
-// The line breaks of a text counted once, in the parts that a big text is cut into for the
-// threads, none of which splits a CR LF pair. Given it, FoldLineBreaksWritingStarts goes over
-// each part from where the counts of the parts before it put it, with no count of its own, and
-// passes by the parts that folding leaves as they are.
-//   const LineBreakParts parts("a\r\nb\n");  parts.LineBreaks() == 2;  parts.CrLfPairs() == 1
 namespace internal {
 struct LineBreakTally;
 struct WrittenParts;
 }  // namespace internal
 
+// The line breaks of a text counted once, in the parts that a big text is cut into for the
+// threads, none of which splits a CR LF pair. Given it, FoldLineBreaksWritingStarts goes over
+// each part from where the counts of the parts before it put it, with no count of its own, and
+// passes by the parts that folding leaves as they are.
+//   const LineBreakParts parts("a\r\nb\n");  parts.LineBreaks() == 2;  parts.CrLfPairs() == 1
 class LineBreakParts {
 public:
     explicit LineBreakParts(std::string_view codes);
