@@ -80,7 +80,9 @@ constexpr unsigned kPartMask = (1u << kPartBits) - 1;
 
 // A press makes its calls a few hundred microseconds apart, and a thread woken from its sleep
 // takes about as long to run here: so a thread looks for the next call a while before it sleeps,
-// and the caller for the end of its parts.
+// and the caller for the end of its parts. Between looks it lets any other thread that is ready
+// to run go first, so that where there are more threads than CPUs (tests run side by side, or
+// cut a text into more parts than there are CPUs) the looking costs the others nothing.
 constexpr auto kLookBeforeSleep = std::chrono::microseconds(300);
 
 void WaitWhile(const std::atomic<unsigned>& word, unsigned value) {
@@ -88,13 +90,7 @@ void WaitWhile(const std::atomic<unsigned>& word, unsigned value) {
     while (word.load(std::memory_order_acquire) == value) {
         if (std::chrono::steady_clock::now() >= until)
             return word.wait(value, std::memory_order_acquire);
-        // A look at the clock now and then: where it is not read in user space, each look is a
-        // system call.
-        for (int look = 0; look < 64 && word.load(std::memory_order_relaxed) == value; ++look) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
+        std::this_thread::yield();
     }
 }
 
