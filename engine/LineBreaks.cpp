@@ -98,7 +98,8 @@ LineBreakParts::LineBreakParts(std::string_view codes) : count_(PartsFor(codes.s
 }
 
 // The reading threads' parts, but for a cut between the CR and the LF of a pair, which moves past
-// the LF: it counts with the part before it then, as the second code of the pair.
+// the LF: it counts with the part before it then, as the second code of the pair. A part that
+// holds nothing, or nothing but that LF, goes.
 LineBreakParts::LineBreakParts(std::string_view codes, const internal::WrittenParts& written)
     : count_(0) {
     assert(written.count > 0 && written.from[written.count] == codes.size());

@@ -93,7 +93,8 @@ inline constexpr std::size_t kCountedStretch = std::size_t{128} << 10;
 
 // Adds the line breaks of the codes from `from` to `to` to `tally`, which holds those of the codes
 // from `first` to `from`: a CR LF pair across `from` is one line break.
-inline void Add(LineBreakTally& tally, const char* first, const char* from, const char* to) {
+inline void AddLineBreaks(LineBreakTally& tally, const char* first, const char* from,
+                          const char* to) {
     const LineBreakTally more =
         TallyLineBreaks(std::string_view(from, static_cast<std::size_t>(to - from)));
     tally.crs += more.crs;
@@ -152,7 +153,7 @@ std::size_t ReadInParts(const Views& text, std::size_t joined, unsigned parts, c
         const auto count = [&] {
             if (!written) return;
             const char* const out = reader.Groups().out;
-            Add(written->tallies[part], first, counted, out);
+            AddLineBreaks(written->tallies[part], first, counted, out);
             counted = out;
         };
         Place at = places[part];
