@@ -87,15 +87,13 @@ void TForm1::ShowConversion(const ButtonRole& button) {
     memory::Budget budget(resultCodes - std::min(resultCodes, released));
     if (released > 0) Memo2->Clear();
 
-    converter::ConversionResult result = converter::Convert(convert, input);
-    if (!result) return;
     // A text read back may hold line breaks, each a line for the output area to keep.
-    const converter::LineBreakParts lineBreaks =
-        button.ReadsBack() ? converter::LineBreakParts(*result)
-                           : converter::LineBreakParts::Without(result->size());
-    if (lineBreaks.LineBreaks() > 0) budget.TakeForText(0, lineBreaks.LineBreaks());
+    std::optional<converter::CountedResult> result =
+        converter::ConvertCountingLineBreaks(convert, input);
+    if (!result) return;
+    if (result->lineBreaks.LineBreaks() > 0) budget.TakeForText(0, result->lineBreaks.LineBreaks());
     if (released == 0) Memo2->Clear();
-    Memo2->Lines().Add(std::move(*result), lineBreaks);
+    Memo2->Lines().Add(std::move(result->text), result->lineBreaks);
 }
 
 void TForm1::Button1Click() { ShowConversion(ButtonNamed("Button1")); }
