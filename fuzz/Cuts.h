@@ -63,13 +63,8 @@ inline void CheckCounted(const std::optional<converter::CountedResult>& counted,
     if (!counted) return;
     Check(counted->text == *expected);
     const converter::Text folded = reference::FoldedLineBreaks(*expected);
-    converter::Text out = *expected;
-    std::vector<std::uint32_t> starts(out.size() + 1);
-    starts.resize(static_cast<std::size_t>(
-        converter::FoldLineBreaksWritingStarts(*expected, out.data(), counted->lineBreaks, 0u,
-                                               starts.data()) -
-        starts.data()));
-    out.resize(folded.size());
+    const auto [out, starts] =
+        reference::FoldedAndIndexed(*expected, counted->lineBreaks, 0u, true);
     Check(out == folded);
     Check(starts == reference::LineStarts<std::uint32_t>(folded, 0));
 }

@@ -47,13 +47,7 @@ void ExpectFoldedAndIndexedInOnePass(std::string_view codes, Start first,
     ASSERT_EQ(parts.LineBreaks(), expected.size()) << where;
     ASSERT_EQ(parts.CrLfPairs(), codes.size() - folded.size()) << where;
     for (const bool inPlace : {true, false}) {
-        Text out(codes.size(), '?');
-        if (inPlace) out = codes;
-        std::vector<Start> starts(codes.size() + 1, Start{7});
-        starts.resize(static_cast<std::size_t>(
-            FoldLineBreaksWritingStarts(codes, out.data(), parts, first, starts.data()) -
-            starts.data()));
-        out.resize(folded.size());
+        const auto [out, starts] = reference::FoldedAndIndexed(codes, parts, first, inPlace);
         ASSERT_EQ(out, folded) << where << (inPlace ? ", in place" : "");
         ASSERT_EQ(starts, expected) << where << (inPlace ? ", in place" : "");
     }

@@ -196,11 +196,7 @@ void ExpectCountedAsALookOfItsOwn(std::string_view codes, const LineBreakParts& 
             << at;
     }
     const Text folded = reference::FoldedLineBreaks(codes);
-    Text out(codes);
-    std::vector<std::uint32_t> starts(codes.size() + 1);
-    starts.resize(static_cast<std::size_t>(
-        FoldLineBreaksWritingStarts(codes, out.data(), parts, 0u, starts.data()) - starts.data()));
-    out.resize(folded.size());
+    const auto [out, starts] = reference::FoldedAndIndexed(codes, parts, 0u, true);
     EXPECT_EQ(out, folded) << where;
     EXPECT_EQ(starts, reference::LineStarts<std::uint32_t>(folded, 0)) << where;
 }

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine.h"
@@ -193,6 +194,22 @@ inline Text FoldedLineBreaks(std::string_view codes) {
         }
     }
     return folded;
+}
+
+// What the engine's FoldLineBreaksWritingStarts leaves of `codes`, counted in `parts`, in place
+// or into a buffer of its own: the folded codes, as many as the parts say, and the starts of
+// their lines from `first` on, to set against FoldedLineBreaks and LineStarts.
+template <typename Start>
+std::pair<Text, std::vector<Start>> FoldedAndIndexed(std::string_view codes,
+                                                     const converter::LineBreakParts& parts,
+                                                     Start first, bool inPlace) {
+    Text out = inPlace ? Text(codes) : Text(codes.size(), '?');
+    std::vector<Start> starts(codes.size() + 1, Start{7});
+    starts.resize(static_cast<std::size_t>(
+        converter::FoldLineBreaksWritingStarts(codes, out.data(), parts, first, starts.data()) -
+        starts.data()));
+    out.resize(codes.size() - std::min(codes.size(), parts.CrLfPairs()));
+    return {out, starts};
 }
 
 // Runs `check(path)` once on each path that this processor has, the scalar one first.
