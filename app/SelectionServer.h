@@ -32,9 +32,10 @@ class Server : public QAbstractNativeEventFilter {
 public:
     // The bytes of each increment, the least of this and what the X server takes at once. Each
     // increment costs a trip through both programs' event loops, and the X server and the reader
-    // make room for it afresh: 4 MiB took less time than 1 MiB or 8 MiB for 256 MiB read by
-    // `xclip -o`.
-    static constexpr std::size_t kIncrement = std::size_t{4} << 20;
+    // make room for it afresh, which costs more the bigger it is: read by `xclip -o`, a copy of
+    // 16 MiB took 86-94 ms in increments of 2 MiB, 112-116 ms in increments of 4 MiB and 174-220
+    // in increments of 16 MiB, and 256 MiB and 1 GiB took no longer than in 4 MiB.
+    static constexpr std::size_t kIncrement = std::size_t{2} << 20;
     static constexpr std::chrono::seconds kPatience{5};
 
     // The server, answering from now on; none where the program does not run on X11 or cannot
