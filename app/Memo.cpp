@@ -145,6 +145,7 @@ void TMemo::Measure() {
             }
         }
     }
+    lookTimer_.start(0, this);
     measures.tabStop = 8 * metrics.averageCharWidth();
     measures.width = std::max(1, viewport()->width() - 2 * margin_);
     rows_.SetMetrics(measures);
@@ -155,7 +156,10 @@ void TMemo::Measure() {
 
 void TMemo::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) guard::Guarded([&] { Measure(); });
-    if (event->type() == QEvent::PaletteChange) markImages_ = {};
+    if (event->type() == QEvent::PaletteChange) {
+        markImages_ = {};
+        lookTimer_.start(0, this);
+    }
     QAbstractScrollArea::changeEvent(event);
 }
 
@@ -502,6 +506,39 @@ const QPixmap& TMemo::MarkImage(unsigned char code, bool selected) {
     return image;
 }
 
+// Qt rasterizes a glyph, and the area draws a mark, the first time it shows: the first paint of a
+// text of any bytes would draw some 200 glyphs and 60 marks, 3.5 ms here. Drawn once here, in a
+// pixmap of the screen's own format and pixel ratio, they are in Qt's glyph cache and in
+// markImages_ by then.
+void TMemo::PrepareLooks() {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap scratch(qCeil(rowHeight_ * 2 * ratio), qCeil(rowHeight_ * ratio));
+    scratch.setDevicePixelRatio(ratio);
+    scratch.fill(Qt::transparent);
+    QPainter painter(&scratch);
+    painter.setFont(font());
+    const QPointF baseline(0, ascent_);
+    for (int code = 0; code < 256; ++code) {
+        const CodeLook& look = looks_[code];
+        if (look.look == Look::Glyph) {
+            glyphs.append(look.glyph);
+            positions.append(baseline);
+        } else if (look.look == Look::Fallback) {
+            painter.drawText(baseline, look.text);
+        } else if (look.look == Look::Mark) {
+            MarkImage(static_cast<unsigned char>(code), false);
+            MarkImage(static_cast<unsigned char>(code), true);
+        }
+    }
+    QGlyphRun run;
+    run.setRawFont(rawFont_);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
 // ---- The caret ----
 
 void TMemo::RestartBlinking() {
@@ -523,6 +560,9 @@ void TMemo::TimerTick(int timer) {
     if (timer == blinkTimer_.timerId()) {
         caretShown_ = !caretShown_;
         viewport()->update(CaretRectAt(document_.Caret()));
+    } else if (timer == lookTimer_.timerId()) {
+        lookTimer_.stop();
+        PrepareLooks();
     } else if (timer == settleTimer_.timerId()) {
         const std::size_t bottom = rows_.RowEnd(rows_.RowsAway(top_, VisibleRows() - 1));
         const bool inSight = !rows_.SettledAt(bottom);

@@ -177,6 +177,9 @@ private:
     // copied wherever the code shows; drawn anew with the font, the size or the palette.
     const QPixmap& MarkImage(unsigned char code, bool selected);
     std::array<QPixmap, 2 * 256> markImages_;
+    // Draws every code's look once, off the screen, while the event loop is idle.
+    void PrepareLooks();
+    QBasicTimer lookTimer_;
     QRawFont rawFont_;
     QFont markFont_;
     double rowHeight_ = 1;

@@ -143,6 +143,39 @@ private slots:
             }
         }
     }
+
+    // The marks are drawn ahead, while the area waits for its first text, and again after a
+    // change of colours: a mark shows in the colours in force when it shows, plain and selected.
+    void aMarkShowsInTheColoursInForceWhenItShows() {
+        window_->findChild<QWidget*>("Button1")->setFocus();  // no caret in the pictures
+        QApplication::processEvents();
+        const QRgb before[] = {Rgb(input_, QPalette::Text), Rgb(input_, QPalette::HighlightedText)};
+        QPalette colours = input_->palette();
+        colours.setColor(QPalette::Text, QColor(200, 30, 30));
+        colours.setColor(QPalette::HighlightedText, QColor(30, 30, 200));
+        input_->setPalette(colours);
+        QApplication::processEvents();
+        input_->Replace(0, input_->Size(), QString(codepage::CharacterOf(1)));
+        for (const bool selected : {false, true}) {
+            input_->Select(0, selected ? 1 : 0);
+            const QRect mark(0, 0, input_->CaretRectAt(1).x(), input_->CaretRectAt(1).bottom());
+            const QImage image = input_->viewport()->grab(mark).toImage();
+            const QRgb now = Rgb(input_, selected ? QPalette::HighlightedText : QPalette::Text);
+            qsizetype inNow = 0;
+            qsizetype inBefore = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    inNow += PixelAt(image, QPoint(x, y)) == now;
+                    inBefore += PixelAt(image, QPoint(x, y)) == before[selected];
+                }
+            }
+            const QString state = selected ? u"selected"_s : u"plain"_s;
+            QVERIFY2(inNow > image.width(), qPrintable(state));
+            // The old colour of a selected mark is the background's too.
+            if (before[selected] != Rgb(input_, QPalette::Base))
+                QVERIFY2(inBefore == 0, qPrintable(state));
+        }
+    }
 };
 
 CONVERTER_TEST_MAIN(TextAreaRowsTest)
