@@ -1,4 +1,5 @@
-// How many threads write a result: as many as the CPUs the process may use allow.
+// How many threads write a result (as many as the CPUs the process may use allow), and the threads
+// that stay for the process to run the parts of each call.
 
 #include <pthread.h>
 
