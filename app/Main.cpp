@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QScreen>
+#include <QShowEvent>
 #include <algorithm>
 
 #include "BusyPointer.h"
@@ -72,6 +73,12 @@ TForm1::TForm1(QWidget* parent)
     handle(Button5, &TForm1::Button5Click);
     handle(Button6, &TForm1::Button6Click);
     handle(Button7, &TForm1::Button7Click);
+}
+
+// The window is not on the screen yet when it is told it shows.
+void TForm1::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) guard::Guarded([&] { BusyPointer::Prepare(*this); });
+    QWidget::showEvent(event);
 }
 
 // Each step asks for its memory before it takes it, so that a press that cannot fit fails at

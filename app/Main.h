@@ -17,6 +17,9 @@ class TForm1 : public QWidget, private Ui::TForm1 {
 public:
     explicit TForm1(QWidget* parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private slots:
     void Button1Click();
     void Button2Click();

@@ -125,6 +125,15 @@ private slots:
         QCOMPARE(window_->font().pixelSize(), 11);
     }
 
+    // The busy pointer is made ready as the window first shows, and the window shows with the
+    // ordinary pointer all the same, an I-beam over the text areas, and no busy pointer set.
+    void theWindowShowsWithTheOrdinaryPointer() {
+        QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+        for (TMemo* area : {input_, output_})
+            QCOMPARE(area->viewport()->cursor().shape(), Qt::IBeamCursor);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
     void iconAndColoursComeFromTheApplication() {
         const QIcon icon = QApplication::windowIcon();
         QList<QSize> sizes = icon.availableSizes();
