@@ -95,12 +95,12 @@ void TForm1::ShowConversion(const ButtonRole& button) {
     if (released > 0) Memo2->Clear();
 
     // A text read back may hold line breaks, each a line for the output area to keep.
-    std::optional<converter::CountedResult> result =
-        converter::ConvertCountingLineBreaks(convert, input);
+    std::optional<converter::FoldedResult> result =
+        converter::ConvertFoldingLineBreaks(convert, input);
     if (!result) return;
-    if (result->lineBreaks.LineBreaks() > 0) budget.TakeForText(0, result->lineBreaks.LineBreaks());
+    if (result->parts.LineBreaks() > 0) budget.TakeForText(0, result->parts.LineBreaks());
     if (released == 0) Memo2->Clear();
-    Memo2->Lines().Add(std::move(result->text), result->lineBreaks);
+    Memo2->Lines().Add(std::move(*result));
 }
 
 void TForm1::Button1Click() { ShowConversion(ButtonNamed("Button1")); }

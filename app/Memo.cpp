@@ -82,9 +82,7 @@ converter::Stretches TMemoLines::Text() const {
 
 void TMemoLines::Add(converter::Text line) { memo_.document_.Append(std::move(line)); }
 
-void TMemoLines::Add(converter::Text line, const converter::LineBreakParts& lineBreaks) {
-    memo_.document_.Append(std::move(line), lineBreaks);
-}
+void TMemoLines::Add(converter::FoldedResult result) { memo_.document_.Append(std::move(result)); }
 
 // ---- Building and measuring ----
 

@@ -47,9 +47,9 @@ public:
     // Appends `line` and a line break to the area's text; CR LF, a lone CR and a lone LF in it
     // each break the line too. A press's Add after Clear is one step to undo with it.
     void Add(converter::Text line);
-    // The same for a text whose `lineBreaks` are counted already, which are then not counted
-    // again; a text of none is not looked through at all.
-    void Add(converter::Text line, const converter::LineBreakParts& lineBreaks);
+    // The same for a press's result, whose line breaks are folded and counted already: only its
+    // line starts are written, and parts of none are not looked through at all.
+    void Add(converter::FoldedResult result);
 
 private:
     TMemo& memo_;

@@ -175,19 +175,25 @@ std::vector<TextDocument::Piece> TextDocument::Pieces(std::size_t from, std::siz
 }
 
 // A swap cuts at most two pieces and adds `pieces`.
-std::size_t TextDocument::Prepare(const std::vector<Piece>& pieces, const Unfolded* unfolded) {
+std::size_t TextDocument::Prepare(const std::vector<Piece>& pieces, const Known& known) {
     const std::size_t most = pieces_.size() + pieces.size() + 2;
     MakeRoom(pieces_, most);
     MakeRoom(pieceStarts_, most);
     // As many line breaks as MoveLines writes starts for: the engine counts them by one rule.
     std::size_t lineBreaks = 0;
-    for (const Piece& piece : pieces) {
-        if (&piece == &pieces.front() && unfolded) {
-            assert(unfolded->lineBreaks.Codes() - unfolded->lineBreaks.CrLfPairs() == piece.length);
-            lineBreaks += unfolded->lineBreaks.LineBreaks();
-        } else if (!piece.withoutLineBreaks) {
-            lineBreaks += converter::CountLineBreaks(piece.Codes());
-        }
+    std::size_t knownPieces = 0;
+    if (const auto* unfolded = std::get_if<Unfolded>(&known)) {
+        assert(unfolded->lineBreaks.Codes() - unfolded->lineBreaks.CrLfPairs() ==
+               pieces.front().length);
+        lineBreaks += unfolded->lineBreaks.LineBreaks();
+        knownPieces = 1;
+    } else if (const auto* folded = std::get_if<const converter::FoldedParts*>(&known)) {
+        lineBreaks += (*folded)->LineBreaks();
+        knownPieces = (*folded)->Count();
+    }
+    for (std::size_t piece = knownPieces; piece < pieces.size(); ++piece) {
+        if (!pieces[piece].withoutLineBreaks)
+            lineBreaks += converter::CountLineBreaks(pieces[piece].Codes());
     }
     lines_.Reserve(lineBreaks, size_ + LengthOf(pieces));
     return lineBreaks;
@@ -195,12 +201,12 @@ std::size_t TextDocument::Prepare(const std::vector<Piece>& pieces, const Unfold
 
 TextDocument::Change TextDocument::Put(std::size_t from, std::size_t to,
                                        const std::vector<Piece>& pieces, std::size_t lineBreaks,
-                                       const Unfolded* unfolded,
+                                       const Known& known,
                                        const std::vector<Piece>& removed) noexcept {
     const std::size_t lineBreaksBefore = LineBreakCount();
     const std::size_t inserted = LengthOf(pieces);
     SwapPieces(from, to, pieces);
-    MoveLines(from, to, pieces, lineBreaks, unfolded);
+    MoveLines(from, to, pieces, lineBreaks, known);
     size_ = size_ - (to - from) + inserted;
     knownLineFrom_ = 1;
     knownLineTo_ = 0;
@@ -269,7 +275,7 @@ void TextDocument::MergeNeighbours(std::size_t first, std::size_t last) noexcept
 // The lines that started in the removed codes go; those after move; the inserted codes' line
 // breaks start lines of their own.
 void TextDocument::MoveLines(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
-                             std::size_t lineBreaks, const Unfolded* unfolded) noexcept {
+                             std::size_t lineBreaks, const Known& known) noexcept {
     const std::size_t line = lines_.LineOf(from);
     lines_.Remove(line + 1, lines_.LineOf(to) - line);
     lines_.Shift(line, LengthOf(pieces) - (to - from));
@@ -278,12 +284,27 @@ void TextDocument::MoveLines(std::size_t from, std::size_t to, const std::vector
     if (lineBreaks == 0) return;
     std::size_t next = line + 1;
     std::size_t at = from;
-    for (const Piece& piece : pieces) {
+    std::size_t first = 0;
+    if (const auto* folded = std::get_if<const converter::FoldedParts*>(&known)) {
+        const converter::FoldedParts& parts = **folded;
+        lines_.InsertStarts(next, [&](auto* starts) {
+            using Start = std::remove_pointer_t<decltype(starts)>;
+            auto* const end = converter::WriteLineStarts(pieces.front().buffer.Codes(), parts,
+                                                         static_cast<Start>(at), starts);
+            next += static_cast<std::size_t>(end - starts);
+            return end;
+        });
+        at += parts.Codes();
+        first = parts.Count();
+    }
+    const auto* const unfolded = std::get_if<Unfolded>(&known);
+    for (std::size_t index = first; index < pieces.size(); ++index) {
+        const Piece& piece = pieces[index];
         if (!piece.withoutLineBreaks) {
             lines_.InsertStarts(next, [&](auto* starts) {
                 using Start = std::remove_pointer_t<decltype(starts)>;
                 auto* const end =
-                    &piece == &pieces.front() && unfolded
+                    index == 0 && unfolded
                         ? converter::FoldLineBreaksWritingStarts(
                               {unfolded->codes, unfolded->lineBreaks.Codes()}, unfolded->codes,
                               unfolded->lineBreaks, static_cast<Start>(at), starts)
@@ -336,7 +357,8 @@ void TextDocument::ReplaceWith(std::size_t from, std::size_t to, std::vector<Pie
     std::erase_if(pieces, [](const Piece& piece) { return piece.length == 0; });
     const std::size_t length = LengthOf(pieces);
     if (from == to && length == 0) return;
-    Apply(from, to, std::move(pieces), EditKind::Other, from + length, false, unfolded);
+    Apply(from, to, std::move(pieces), EditKind::Other, from + length, false,
+          unfolded ? Known(*unfolded) : Known());
 }
 
 void TextDocument::Clear() {
@@ -347,26 +369,40 @@ void TextDocument::Clear() {
     history_.OpenGroup(wasEmpty);
 }
 
-void TextDocument::Append(converter::Text codes,
-                          std::optional<converter::LineBreakParts> lineBreaks) {
+void TextDocument::Append(converter::Text codes) {
     // The codes are looked through for line breaks here, or not at all.
-    if (!lineBreaks) lineBreaks.emplace(codes);
-    assert(lineBreaks->Codes() == codes.size());
-    const bool holdsNoLineBreak = lineBreaks->LineBreaks() == 0;
+    const converter::LineBreakParts lineBreaks(codes);
+    const bool holdsNoLineBreak = lineBreaks.LineBreaks() == 0;
     // The line break after the codes goes after them as they came: folding leaves as many codes
     // as there are CR LF pairs between the two unused.
-    const std::size_t folded = codes.size() - lineBreaks->CrLfPairs();
+    const std::size_t folded = codes.size() - lineBreaks.CrLfPairs();
     codes.push_back(kLineBreak);
     const std::size_t lineBreakAt = codes.size() - 1;
     auto buffer = std::make_shared<std::string>(std::move(codes));
-    const Unfolded unfolded{buffer->data(), *lineBreaks};
+    const Unfolded unfolded{buffer->data(), lineBreaks};
     std::vector<Piece> inserted;
     inserted.reserve(2);
     if (folded > 0) inserted.push_back({buffer, 0, folded, holdsNoLineBreak});
     inserted.push_back({std::move(buffer), lineBreakAt, 1});
     const std::size_t end = size_;
     Apply(end, end, std::move(inserted), EditKind::Other, end == 0 ? 0 : end + folded + 1, true,
-          folded > 0 && !holdsNoLineBreak ? &unfolded : nullptr);
+          folded > 0 && !holdsNoLineBreak ? Known(unfolded) : Known());
+}
+
+void TextDocument::Append(converter::FoldedResult result) {
+    const converter::FoldedParts& parts = result.parts;
+    result.buffer.push_back(kLineBreak);
+    const std::size_t lineBreakAt = result.buffer.size() - 1;
+    auto buffer = std::make_shared<std::string>(std::move(result.buffer));
+    std::vector<Piece> inserted;
+    inserted.reserve(parts.Count() + 1);
+    for (unsigned part = 0; part < parts.Count(); ++part)
+        inserted.push_back(
+            {buffer, parts[part].from, parts[part].codes, parts[part].lineBreaks == 0});
+    inserted.push_back({std::move(buffer), lineBreakAt, 1});
+    const std::size_t end = size_;
+    Apply(end, end, std::move(inserted), EditKind::Other, end == 0 ? 0 : end + parts.Codes() + 1,
+          true, parts.LineBreaks() > 0 ? Known(&parts) : Known());
 }
 
 bool TextDocument::StartsWord(std::size_t from, const std::vector<Piece>& inserted) const {
@@ -377,14 +413,14 @@ bool TextDocument::StartsWord(std::size_t from, const std::vector<Piece>& insert
 
 void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted,
                          EditKind kind, std::size_t caret, bool closesOpenGroup,
-                         const Unfolded* unfolded) {
+                         const Known& known) {
     // Everything that can fail comes first, so that a failure leaves all as it was.
     UndoHistory::Entry entry = history_.Plan({from, Pieces(from, to), LengthOf(inserted), kind,
                                               StartsWord(from, inserted), closesOpenGroup});
-    const std::size_t lineBreaks = Prepare(inserted, unfolded);
+    const std::size_t lineBreaks = Prepare(inserted, known);
     // Nothing from here on fails: the threads that fold and index a big text, and the buffers
     // they take, give way to the calling thread where they cannot be had.
-    const Change change = Put(from, to, inserted, lineBreaks, unfolded, entry.Removed());
+    const Change change = Put(from, to, inserted, lineBreaks, known, entry.Removed());
     caret_ = anchor_ = caret;
     Tell(change);
     history_.Record(entry);
@@ -392,9 +428,9 @@ void TextDocument::Apply(std::size_t from, std::size_t to, std::vector<Piece> in
 
 std::vector<TextDocument::Piece> TextDocument::SwapStep(const UndoHistory::Step& step) {
     std::vector<Piece> current = Pieces(step.from, step.from + step.length);
-    const std::size_t lineBreaks = Prepare(step.swapped, nullptr);
+    const std::size_t lineBreaks = Prepare(step.swapped, {});
     const Change change =
-        Put(step.from, step.from + step.length, step.swapped, lineBreaks, nullptr, current);
+        Put(step.from, step.from + step.length, step.swapped, lineBreaks, {}, current);
     caret_ = anchor_ = step.from + change.inserted;
     Tell(change);
     return current;

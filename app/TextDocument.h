@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "Engine.h"
@@ -131,11 +132,12 @@ public:
     void Clear();
     // Appends `codes` and a line break without copying them (CR LF, lone CRs and lone LFs in
     // them folded into one CR each), and closes the group a Clear opened. The caret goes to the
-    // start of a text that was empty, after the codes otherwise. `lineBreaks`, where given, are
-    // the line breaks of `codes`, which are then not counted again; codes of none are not looked
-    // through at all.
-    void Append(converter::Text codes,
-                std::optional<converter::LineBreakParts> lineBreaks = std::nullopt);
+    // start of a text that was empty, after the codes otherwise.
+    void Append(converter::Text codes);
+    // The same for a press's result, folded and counted already: its parts become pieces of their
+    // buffer as they lie, and only their line starts are written; parts of no line break are not
+    // looked through at all.
+    void Append(converter::FoldedResult result);
 
     bool CanUndo() const { return history_.CanUndo(); }
     bool CanRedo() const { return history_.CanRedo(); }
@@ -145,30 +147,35 @@ public:
     std::size_t UndoMemory() const { return history_.Memory(); }
 
 private:
+    // What an edit knows already of its first pieces, so that they are not counted again: nothing,
+    // the first piece unfolded still, or the first pieces the parts of a press's result, one a
+    // part, folded and counted.
+    using Known = std::variant<std::monostate, Unfolded, const converter::FoldedParts*>;
+
     std::size_t PieceAt(std::size_t offset) const;
     // Whether the first of `inserted`, put in at `from`, starts a word.
     bool StartsWord(std::size_t from, const std::vector<Piece>& inserted) const;
     // Makes the room that putting `pieces` in needs, for pieces and line starts, and gives how
-    // many line breaks they hold, the first one's counted where it is `unfolded`.
-    std::size_t Prepare(const std::vector<Piece>& pieces, const Unfolded* unfolded);
+    // many line breaks they hold, those of the first ones `known`.
+    std::size_t Prepare(const std::vector<Piece>& pieces, const Known& known);
     // Puts `pieces`, with the `lineBreaks` that Prepare gave, in place of the codes from `from`
     // to `to`, which `removed` held, and says what changed. Needs the room of Prepare.
     Change Put(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
-               std::size_t lineBreaks, const Unfolded* unfolded,
+               std::size_t lineBreaks, const Known& known,
                const std::vector<Piece>& removed) noexcept;
     // The two halves of Put: the list of pieces, and the line starts.
     void SwapPieces(std::size_t from, std::size_t to, const std::vector<Piece>& pieces) noexcept;
     // Makes one of the pieces from `first` to `last` that lie one after another in a buffer.
     void MergeNeighbours(std::size_t first, std::size_t last) noexcept;
     void MoveLines(std::size_t from, std::size_t to, const std::vector<Piece>& pieces,
-                   std::size_t lineBreaks, const Unfolded* unfolded) noexcept;
+                   std::size_t lineBreaks, const Known& known) noexcept;
 
     // The one path of every edit: plans its step and prepares its room, which may fail, then
     // puts the pieces in, tells the observer and records the step, which cannot. The Append
-    // that `closesOpenGroup` joins the step of the Clear before it; the first inserted piece may
-    // be `unfolded` still.
+    // that `closesOpenGroup` joins the step of the Clear before it; what is `known` of the first
+    // inserted pieces is not counted again.
     void Apply(std::size_t from, std::size_t to, std::vector<Piece> inserted, EditKind kind,
-               std::size_t caret, bool closesOpenGroup = false, const Unfolded* unfolded = nullptr);
+               std::size_t caret, bool closesOpenGroup = false, const Known& known = {});
     // Swaps `step` back, for an undo, or forward again, for a redo; gives the pieces it took out.
     std::vector<Piece> SwapStep(const UndoHistory::Step& step);
     void Tell(const Change& change) const noexcept;

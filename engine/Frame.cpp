@@ -88,7 +88,36 @@ ConversionResult Convert(Conversion convert, const Stretches& text) {
     return internal::NonsensToText(views);
 }
 
-std::optional<CountedResult> ConvertCountingLineBreaks(Conversion convert, const Stretches& text) {
+namespace {
+
+// The parts as the threads wrote them, but for a CR LF pair across two of them: the LF, which the
+// part after it folded into a CR of its own, goes with the CR before it.
+FoldedParts PartsAsWritten(const internal::WrittenParts& written) {
+    std::array<FoldedParts::Part, kMostParts> parts{};
+    bool afterCr = false;  // whether the codes before the part end in a CR
+    for (unsigned part = 0; part < written.count; ++part) {
+        const internal::WrittenParts::Part& mine = written.parts[part];
+        FoldedParts::Part& folded = parts[part];
+        folded = {mine.from, mine.folded, mine.tally.LineBreaks()};
+        if (folded.codes == 0) continue;
+        if (afterCr && mine.startsWithLf) {
+            ++folded.from;
+            --folded.codes;
+            --folded.lineBreaks;
+            // What the part held was that LF alone.
+            if (folded.codes == 0) {
+                afterCr = false;
+                continue;
+            }
+        }
+        afterCr = mine.endsWithCr;
+    }
+    return FoldedParts(parts.data(), written.count);
+}
+
+}  // namespace
+
+std::optional<FoldedResult> ConvertFoldingLineBreaks(Conversion convert, const Stretches& text) {
     const internal::Views views(text);
     internal::WrittenParts written;
     ConversionResult result;
@@ -102,12 +131,13 @@ std::optional<CountedResult> ConvertCountingLineBreaks(Conversion convert, const
         result = Convert(convert, text);
         if (!result) return std::nullopt;
         const std::size_t codes = result->size();
-        return CountedResult{std::move(*result), LineBreakParts::Without(codes)};
+        return FoldedResult{std::move(*result), FoldedParts({{0, codes, 0}})};
     }
     if (!result) return std::nullopt;
-    LineBreakParts lineBreaks =
-        written.count > 0 ? LineBreakParts(*result, written) : LineBreakParts(*result);
-    return CountedResult{std::move(*result), lineBreaks};
+    const FoldedParts parts = written.count > 0
+                                  ? PartsAsWritten(written)
+                                  : internal::FoldInPlace(result->data(), result->size());
+    return FoldedResult{std::move(*result), parts};
 }
 
 namespace internal {

@@ -45,6 +45,8 @@ private:
     std::size_t between_;
 };
 
+struct WrittenParts;
+
 // The conversions on either kind of views; the public ones hand them their line list. A reader
 // read on several threads says at `written`, where given, how it wrote its parts.
 ConversionResult TextToBinary(const Views& text);
@@ -515,15 +517,49 @@ struct LineBreakTally {
 // The CRs, LFs and CR LF pairs of `codes`, on the calling thread.
 LineBreakTally TallyLineBreaks(std::string_view codes);
 
+// Folds the line breaks of `codes` into one CR each at `out`, as FoldLineBreaks does, where the
+// codes before them end in a CR if `afterCr`, whose LF then goes with it; leaves `afterCr` saying
+// whether `codes` end in a CR. Gives the end of what it wrote; `out` may stand before `codes` in
+// the same buffer, or at them.
+char* FoldStretch(std::string_view codes, char* out, bool& afterCr);
+
 // The parts of a text read back on several threads, as ReadInParts wrote them: where each starts
-// in the result (and at `from[count]`, its end), and the line breaks each holds, counted by the
-// thread that wrote it right after, while the part is still in that thread's cache. A CR LF pair
-// may stand across two parts here; the parts' counts see its two codes apart.
+// in the result, how many codes it holds once its line breaks are folded, and what they held
+// before, counted and folded by the thread that wrote them right after, while they were still in
+// that thread's cache. A CR LF pair may stand across two parts here; each part folds and counts
+// its codes as if the other were not there, and says how it starts and ends, so that the pair is
+// found.
 struct WrittenParts {
+    struct Part {
+        std::size_t from = 0;
+        std::size_t folded = 0;
+        LineBreakTally tally;
+        bool startsWithLf = false;
+        bool endsWithCr = false;
+    };
     unsigned count = 0;  // none: the text was read on one thread and nothing counted
-    std::array<std::size_t, kMostThreads + 1> from{};
-    std::array<LineBreakTally, kMostThreads> tallies{};
+    std::array<Part, kMostThreads> parts{};
 };
+
+// How much of its text a thread reads before it folds and counts the line breaks of what it wrote,
+// so that those codes are still in its cache: a few dozen kilobytes of them at most.
+inline constexpr std::size_t kCountedStretch = std::size_t{128} << 10;
+
+// Counts the line breaks of `codes` into `part` and folds them at `out`, `afterCr` saying whether
+// the codes before them in the part end in a CR; gives the end of what it wrote.
+inline char* FoldAndCount(std::string_view codes, char* out, bool& afterCr,
+                          WrittenParts::Part& part) {
+    if (codes.empty()) return out;
+    const LineBreakTally more = TallyLineBreaks(codes);
+    part.tally.crs += more.crs;
+    part.tally.lfs += more.lfs;
+    part.tally.crLfPairs += more.crLfPairs + (afterCr && codes.front() == '\n');
+    return FoldStretch(codes, out, afterCr);
+}
+
+// Folds a text read on one thread in place, on several threads where it is big, each over a part
+// of its own that no CR LF pair crosses; gives the parts.
+FoldedParts FoldInPlace(char* codes, std::size_t size);
 
 // The cutters of the three reading conversions, which the vector kernels take over.
 using BinaryCutter = GroupCutter<8, BinToByte>;

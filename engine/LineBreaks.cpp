@@ -97,33 +97,6 @@ LineBreakParts::LineBreakParts(std::string_view codes) : count_(PartsFor(codes.s
     AddUp(tallies.data());
 }
 
-// The reading threads' parts, but for a cut between the CR and the LF of a pair, which moves past
-// the LF: it counts with the part before it then, as the second code of the pair. A part that
-// holds nothing, or nothing but that LF, goes.
-LineBreakParts::LineBreakParts(std::string_view codes, const internal::WrittenParts& written)
-    : count_(0) {
-    assert(written.count > 0 && written.from[written.count] == codes.size());
-    std::array<internal::LineBreakTally, kMostParts> tallies{};
-    for (unsigned part = 0; part < written.count; ++part) {
-        std::size_t from = written.from[part];
-        const std::size_t to = written.from[part + 1];
-        if (from == to) continue;
-        internal::LineBreakTally tally = written.tallies[part];
-        if (count_ > 0 && SplitsPair(codes, from)) {
-            ++tallies[count_ - 1].lfs;
-            ++tallies[count_ - 1].crLfPairs;
-            --tally.lfs;
-            ++from;
-            if (from == to) continue;
-        }
-        parts_[count_].from = from;
-        tallies[count_++] = tally;
-    }
-    count_ = std::max(count_, 1u);
-    parts_[count_].from = codes.size();
-    AddUp(tallies.data());
-}
-
 void LineBreakParts::AddUp(const internal::LineBreakTally* tallies) {
     for (unsigned part = 0; part < count_; ++part) {
         parts_[part].holdsLf = tallies[part].lfs > 0;
@@ -131,12 +104,6 @@ void LineBreakParts::AddUp(const internal::LineBreakTally* tallies) {
             parts_[part].lineBreaksBefore + tallies[part].LineBreaks();
         parts_[part + 1].crLfPairsBefore = parts_[part].crLfPairsBefore + tallies[part].crLfPairs;
     }
-}
-
-LineBreakParts LineBreakParts::Without(std::size_t codes) {
-    LineBreakParts parts;
-    parts.parts_[1].from = codes;
-    return parts;
 }
 
 // A key's one code, above all, is counted without the parts.
@@ -198,12 +165,61 @@ std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std:
 
 namespace {
 
+// Each part's starts go where the line breaks of the parts before it end, each from where the
+// codes of the parts before it end. A text read on one thread is one part, cut up for the threads.
+template <typename Start>
+Start* WriteStartsOfParts(const char* buffer, const FoldedParts& parts, Start first,
+                          Start* starts) {
+    if (parts.Count() == 0) return starts;
+    const auto codesOf = [&](unsigned part) {
+        return std::string_view(buffer + parts[part].from, parts[part].codes);
+    };
+    if (parts.Count() == 1) return WriteStarts(codesOf(0), first, starts);
+    std::array<std::size_t, kMostParts + 1> codesBefore{};
+    std::array<std::size_t, kMostParts + 1> lineBreaksBefore{};
+    for (unsigned part = 0; part < parts.Count(); ++part) {
+        codesBefore[part + 1] = codesBefore[part] + parts[part].codes;
+        lineBreaksBefore[part + 1] = lineBreaksBefore[part] + parts[part].lineBreaks;
+    }
+    internal::RunParts(parts.Count(), [&](unsigned part) {
+        WriteStartsOnOneThread(codesOf(part), first + static_cast<Start>(codesBefore[part]),
+                               starts + lineBreaksBefore[part]);
+    });
+    return starts + parts.LineBreaks();
+}
+
+}  // namespace
+
+std::uint32_t* WriteLineStarts(const char* buffer, const FoldedParts& parts, std::uint32_t first,
+                               std::uint32_t* starts) {
+    return WriteStartsOfParts(buffer, parts, first, starts);
+}
+
+std::uint64_t* WriteLineStarts(const char* buffer, const FoldedParts& parts, std::uint64_t first,
+                               std::uint64_t* starts) {
+    return WriteStartsOfParts(buffer, parts, first, starts);
+}
+
+FoldedParts::FoldedParts(std::initializer_list<Part> parts)
+    : FoldedParts(parts.begin(), static_cast<unsigned>(parts.size())) {}
+
+FoldedParts::FoldedParts(const Part* parts, unsigned count) {
+    assert(count <= kMostParts);
+    for (unsigned part = 0; part < count; ++part) {
+        if (parts[part].codes == 0) continue;
+        assert(count_ == 0 ||
+               parts_[count_ - 1].from + parts_[count_ - 1].codes <= parts[part].from);
+        parts_[count_++] = parts[part];
+        codes_ += parts[part].codes;
+        lineBreaks_ += parts[part].lineBreaks;
+    }
+}
+
 // Only an LF needs folding: a lone CR stays as it is. So the text is copied from LF to LF, and
 // an LF becomes a CR, or goes where a CR stands before it.
-char* FoldOnOneThread(std::string_view codes, char* out) {
+char* internal::FoldStretch(std::string_view codes, char* out, bool& afterCr) {
     const char* next = codes.data();
     const char* const end = next + codes.size();
-    bool afterCr = false;  // whether the code before `next` is a CR
     if (const internal::VectorKernels* vector = internal::Vector())
         next = vector->foldLineBreaks(next, end, out, afterCr);
     while (next < end) {
@@ -221,6 +237,13 @@ char* FoldOnOneThread(std::string_view codes, char* out) {
         next = lf + 1;
     }
     return out;
+}
+
+namespace {
+
+char* FoldOnOneThread(std::string_view codes, char* out) {
+    bool afterCr = false;
+    return internal::FoldStretch(codes, out, afterCr);
 }
 
 // How many codes at the front of `codes` fold into `wanted` codes at least (or all of them), with
@@ -327,6 +350,23 @@ Start* FoldInParts(std::string_view codes, char* out, const LineBreakParts& part
 }
 
 }  // namespace
+
+// Each part folds towards its own start, so that none waits on the pairs of the parts before it;
+// one without an LF is left as it is.
+FoldedParts internal::FoldInPlace(char* codes, std::size_t size) {
+    const std::string_view text(codes, size);
+    const LineBreakParts cut(text);
+    std::array<FoldedParts::Part, kMostParts> parts{};
+    internal::RunParts(cut.Count(), [&](unsigned part) {
+        const std::string_view codesOfPart = PartOf(text, cut, part);
+        char* const from = codes + cut[part].from;
+        const char* const end =
+            cut[part].holdsLf ? FoldOnOneThread(codesOfPart, from) : from + codesOfPart.size();
+        parts[part] = {cut[part].from, static_cast<std::size_t>(end - from),
+                       cut[part + 1].lineBreaksBefore - cut[part].lineBreaksBefore};
+    });
+    return FoldedParts(parts.data(), cut.Count());
+}
 
 char* FoldLineBreaks(std::string_view codes, char* out) {
     if (PartsFor(codes.size()) == 1) return FoldOnOneThread(codes, out);

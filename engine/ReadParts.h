@@ -87,22 +87,6 @@ void ReadBetween(const Views& text, Place from, Place to, PieceEnd ending, Reade
     read(&tail, 1, ending);
 }
 
-// How much of its text a thread reads before it counts the line breaks of what it wrote, so that
-// those codes are still in its cache: a few dozen kilobytes of them at most.
-inline constexpr std::size_t kCountedStretch = std::size_t{128} << 10;
-
-// Adds the line breaks of the codes from `from` to `to` to `tally`, which holds those of the codes
-// from `first` to `from`: a CR LF pair across `from` is one line break.
-inline void AddLineBreaks(LineBreakTally& tally, const char* first, const char* from,
-                          const char* to) {
-    const LineBreakTally more =
-        TallyLineBreaks(std::string_view(from, static_cast<std::size_t>(to - from)));
-    tally.crs += more.crs;
-    tally.lfs += more.lfs;
-    tally.crLfPairs +=
-        more.crLfPairs + (from > first && from < to && from[-1] == CR && *from == '\n');
-}
-
 // Reads the `joined` codes of `text` in `parts` parts, one a thread, into the result at `begin`;
 // gives how many codes it wrote. `family` says how its reader reads in parts:
 //   kGroupSize                       the codes each code of the result is read from
@@ -113,8 +97,9 @@ inline void AddLineBreaks(LineBreakTally& tally, const char* first, const char* 
 //   Start(state, out)                a reader in `state` whose groups begin at `out`
 //   Finish(reader)                   settles what the last part holds at the end of the text
 // Each part but the last stops its kernels short of the next part's first group (see KernelEnd),
-// so that no two threads store to the same place. Where `written` is given, each thread counts
-// the line breaks of what it wrote, right after, and says there where it wrote it.
+// so that no two threads store to the same place. Where `written` is given, each thread folds
+// and counts the line breaks of what it wrote, a stretch at a time, right after, and says there
+// where it wrote them.
 template <typename Family>
 std::size_t ReadInParts(const Views& text, std::size_t joined, unsigned parts, char* begin,
                         const Family& family, WrittenParts* written = nullptr) {
@@ -146,14 +131,19 @@ std::size_t ReadInParts(const Views& text, std::size_t joined, unsigned parts, c
         char* const limit = begin + states[part + 1].settled / Family::kGroupSize;
         if (!last) reader.Groups().limit = limit;
         const PieceEnd ending = last ? PieceEnd::kRunEnds : PieceEnd::kStretchEnds;
-        // Where the line breaks are counted, a stretch at a time, what each stretch gave counted
-        // right after, while it is in the cache.
-        const char* const first = begin + states[part].settled / Family::kGroupSize;
+        // What each stretch gave is folded and counted right after, while it is in the cache,
+        // behind the reader: folding only ever moves codes towards the part's start.
+        char* const first = begin + states[part].settled / Family::kGroupSize;
         const char* counted = first;
-        const auto count = [&] {
+        char* folded = first;
+        bool afterCr = false;
+        const auto fold = [&] {
             if (!written) return;
-            const char* const out = reader.Groups().out;
-            AddLineBreaks(written->tallies[part], first, counted, out);
+            char* const out = reader.Groups().out;
+            WrittenParts::Part& mine = written->parts[part];
+            if (counted == first && out > first) mine.startsWithLf = *first == '\n';
+            folded = FoldAndCount({counted, static_cast<std::size_t>(out - counted)}, folded,
+                                  afterCr, mine);
             counted = out;
         };
         Place at = places[part];
@@ -166,22 +156,22 @@ std::size_t ReadInParts(const Views& text, std::size_t joined, unsigned parts, c
                 Advance(text, next, step);
             }
             ReadBetween(text, at, next, left == 0 ? ending : PieceEnd::kStretchEnds, reader);
-            count();
+            fold();
             at = next;
         }
         assert(last || reader.Groups().out == limit);
         if (last) {
             Family::Finish(reader);
-            count();
+            fold();
             end = reader.Groups().out;
         }
+        if (written) {
+            written->parts[part].from = static_cast<std::size_t>(first - begin);
+            written->parts[part].folded = static_cast<std::size_t>(folded - first);
+            written->parts[part].endsWithCr = afterCr;
+        }
     });
-    if (written) {
-        written->count = parts;
-        for (unsigned part = 0; part < parts; ++part)
-            written->from[part] = states[part].settled / Family::kGroupSize;
-        written->from[parts] = static_cast<std::size_t>(end - begin);
-    }
+    if (written) written->count = parts;
     return static_cast<std::size_t>(end - begin);
 }
 

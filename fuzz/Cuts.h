@@ -55,24 +55,23 @@ inline std::vector<converter::Text> ChooseLines(FuzzedDataProvider& choices) {
     return CutIntoLines(choices, choices.ConsumeRandomLengthString());
 }
 
-// Checks that `counted` holds `expected`, with its line breaks counted as they are: the parts it
-// gives fold and index it as the literal rule does.
-inline void CheckCounted(const std::optional<converter::CountedResult>& counted,
-                         const converter::ConversionResult& expected) {
-    Check(counted.has_value() == expected.has_value());
-    if (!counted) return;
-    Check(counted->text == *expected);
+// Checks that `result` holds `expected` with its line breaks folded and counted: its parts, joined,
+// are `expected` folded by the literal rule, and index as it does.
+inline void CheckFolded(const std::optional<converter::FoldedResult>& result,
+                        const converter::ConversionResult& expected) {
+    Check(result.has_value() == expected.has_value());
+    if (!result) return;
     const converter::Text folded = reference::FoldedLineBreaks(*expected);
-    const auto [out, starts] =
-        reference::FoldedAndIndexed(*expected, counted->lineBreaks, 0u, true);
-    Check(out == folded);
+    const auto [joined, starts] = reference::JoinedAndIndexed(*result, 0u);
+    Check(joined == folded);
+    Check(result->parts.LineBreaks() == starts.size());
     Check(starts == reference::LineStarts<std::uint32_t>(folded, 0));
 }
 
 // Checks that the reader `convert` gives what `literal` gives for `lines`, on each path, with the
 // lines as texts of their own and as views into their joined text, and with that text as the
 // stretches the fuzzer cuts it into, read on one thread and cut into `threads` parts, read in
-// turn, the last first (see RunPartsInTurn), and read counting its line breaks. Each result is made
+// turn, the last first (see RunPartsInTurn), and read folding its line breaks. Each result is made
 // with room for just its own codes, and a canary after the most that a kernel may write past them.
 inline void CheckAsLiteral(FuzzedDataProvider& choices, converter::Conversion convert,
                            converter::Conversion literal, const std::vector<converter::Text>& lines,
@@ -91,7 +90,7 @@ inline void CheckAsLiteral(FuzzedDataProvider& choices, converter::Conversion co
             Check(convert(apart) == expected);
             Check(convert(shapes.inOneBuffer) == expected);
             Check(converter::Convert(convert, stretches) == expected);
-            CheckCounted(converter::ConvertCountingLineBreaks(convert, stretches), expected);
+            CheckFolded(converter::ConvertFoldingLineBreaks(convert, stretches), expected);
         }
         converter::internal::UseThreads(0);
     });

@@ -26,6 +26,7 @@
 #define CONVERTER_ENGINE_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -176,7 +177,6 @@ inline constexpr unsigned kMostParts = 16;
 
 namespace internal {
 struct LineBreakTally;
-struct WrittenParts;
 }  // namespace internal
 
 // The line breaks of a text counted once, in the parts that a big text is cut into for the
@@ -187,11 +187,6 @@ struct WrittenParts;
 class LineBreakParts {
 public:
     explicit LineBreakParts(std::string_view codes);
-    // The parts of `codes` as the threads that read it back wrote and counted them (see
-    // ConvertCountingLineBreaks): no look of its own.
-    LineBreakParts(std::string_view codes, const internal::WrittenParts& written);
-    // The parts of `codes` codes known to hold no line break, as a writer's result: no look.
-    static LineBreakParts Without(std::size_t codes);
 
     std::size_t Codes() const { return parts_[count_].from; }
     std::size_t LineBreaks() const { return parts_[count_].lineBreaksBefore; }
@@ -209,7 +204,6 @@ public:
     const Part& operator[](unsigned part) const { return parts_[part]; }
 
 private:
-    LineBreakParts() = default;
     // Sets what the parts before each part hold from what each part holds.
     void AddUp(const internal::LineBreakTally* tallies);
 
@@ -217,16 +211,47 @@ private:
     Part parts_[kMostParts + 1];
 };
 
-// What Convert gives, with its line breaks counted as LineBreakParts(text) counts them. A text
-// read back on several threads is counted by each thread over the part it wrote, right after,
-// while the part is still in its cache; a writer's notation, which holds none, is not looked at.
-//   ConvertCountingLineBreaks(HexToText, {{"0x0D 0x0A"}})->lineBreaks.CrLfPairs() == 1
-struct CountedResult {
-    Text text;
-    LineBreakParts lineBreaks;
+// A text read back as the parts of one buffer that hold it, in order, each with its line breaks
+// folded into one CR each and counted: a thread that read part of a big text folded what it wrote
+// there, right after, while it was in its cache. Each part may be followed by unused codes, as
+// many as it folded CR LF pairs. No part is empty.
+//   FoldedParts({{0, 3, 1}, {5, 2, 0}}) over "a\rbxxcd" holds "a\rbcd", with one line break
+class FoldedParts {
+public:
+    struct Part {
+        std::size_t from = 0;        // where its codes start in the buffer
+        std::size_t codes = 0;       // how many it holds
+        std::size_t lineBreaks = 0;  // how many of them are CRs
+    };
+    FoldedParts() = default;
+    // The parts that hold codes of `parts`, which lie in order and do not overlap.
+    FoldedParts(std::initializer_list<Part> parts);
+    FoldedParts(const Part* parts, unsigned count);
+
+    unsigned Count() const { return count_; }
+    const Part& operator[](unsigned part) const { return parts_[part]; }
+    // All the parts' codes, and line breaks, together.
+    std::size_t Codes() const { return codes_; }
+    std::size_t LineBreaks() const { return lineBreaks_; }
+
+private:
+    unsigned count_ = 0;
+    std::size_t codes_ = 0;
+    std::size_t lineBreaks_ = 0;
+    Part parts_[kMostParts];
 };
-[[nodiscard]] std::optional<CountedResult> ConvertCountingLineBreaks(Conversion convert,
-                                                                     const Stretches& text);
+
+// What Convert gives, with each line break (CR LF, a lone CR, a lone LF) folded into one CR and
+// counted, as the parts of `buffer`. A big text read back is folded and counted by each thread
+// over the part it wrote, right after, while the part is still in its cache; a writer's notation,
+// which holds no line break, is one part, not looked at. `buffer` has room for one more code.
+//   ConvertFoldingLineBreaks(HexToText, {{"0x41 0x0D 0x0A 0x42"}}) holds "A\rB" in one part
+struct FoldedResult {
+    Text buffer;
+    FoldedParts parts;
+};
+[[nodiscard]] std::optional<FoldedResult> ConvertFoldingLineBreaks(Conversion convert,
+                                                                   const Stretches& text);
 
 // Writes at `starts`, in order, where the line after each line break of `codes` starts, as
 // `first` plus its offset in `codes`: as many as CountLineBreaks(codes). Gives the end of what it
@@ -234,6 +259,14 @@ struct CountedResult {
 //   WriteLineStarts("a\r\nb\nc", 10, out) writes 13 and 15 and gives out + 2
 std::uint32_t* WriteLineStarts(std::string_view codes, std::uint32_t first, std::uint32_t* starts);
 std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std::uint64_t* starts);
+
+// The same for the codes of `parts` in `buffer`, taken one after another from `first` on, each part
+// on a thread of its own.
+//   WriteLineStarts("a\rbxc\r", FoldedParts({{0, 3, 1}, {4, 2, 1}}), 10, out) writes 12 and 15
+std::uint32_t* WriteLineStarts(const char* buffer, const FoldedParts& parts, std::uint32_t first,
+                               std::uint32_t* starts);
+std::uint64_t* WriteLineStarts(const char* buffer, const FoldedParts& parts, std::uint64_t first,
+                               std::uint64_t* starts);
 
 // Writes `codes` at `out` with each line break folded into one CR, and gives the end of what it
 // wrote, codes.size() less the CR LF pairs; `out` may be codes.data(), which folds them in place.

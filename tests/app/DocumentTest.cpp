@@ -178,7 +178,8 @@ TEST(DocumentAppend, FoldsEveryLineBreakIntoOneCrAndEndsInOne) {
         {"\0\n\0"s, "\0\r\0"s},
         {"", ""},
     };
-    // Each with its line breaks counted by the document, and counted before, as a press does.
+    // Each with its line breaks counted by the document, and folded and counted before, as a
+    // press does.
     for (const bool counted : {false, true}) {
         for (const auto& [codes, stored] : cases) {
             SCOPED_TRACE(::testing::PrintToString(codes) + (counted ? " counted" : ""));
@@ -189,7 +190,11 @@ TEST(DocumentAppend, FoldsEveryLineBreakIntoOneCrAndEndsInOne) {
             ASSERT_EQ(recorder.changes.size(), 1u);
             EXPECT_EQ(recorder.changes[0].removedCodes, "held");
             if (counted) {
-                document.Append(codes, converter::LineBreakParts(codes));
+                const auto lineBreaks =
+                    static_cast<std::size_t>(std::count(stored.begin(), stored.end(), '\r'));
+                // Folding leaves unused codes after what it folded, as many as the pairs.
+                document.Append({stored + Text(codes.size() - stored.size(), '?'),
+                                 converter::FoldedParts({{0, stored.size(), lineBreaks}})});
             } else {
                 document.Append(codes);
             }
@@ -197,6 +202,26 @@ TEST(DocumentAppend, FoldsEveryLineBreakIntoOneCrAndEndsInOne) {
             EXPECT_EQ(document.Caret(), 0u);
         }
     }
+}
+
+// A press's result read on several threads comes as parts of one buffer with unused codes between
+// them: the area holds the parts one after another, their lines indexed, and the press undoes and
+// redoes as one step with the Clear before it.
+TEST(DocumentAppend, HoldsTheFoldedPartsOfAPressResultAsTheyLie) {
+    TextDocument document(WordCodes());
+    document.Replace(0, 0, "held\rtext");
+    Recorder recorder(document);
+    document.Clear();
+    document.Append(
+        {"ab\rc??d\r\r?efg", converter::FoldedParts({{0, 4, 1}, {6, 3, 2}, {10, 3, 0}})});
+    ASSERT_NO_FATAL_FAILURE(ExpectHolds(document, "ab\rcd\r\refg\r"));
+    ASSERT_EQ(recorder.changes.size(), 2u);
+    EXPECT_EQ(recorder.changes[1].inserted, 11u);
+    EXPECT_EQ(recorder.changes[1].addedLines, 4);
+    document.Undo();
+    ASSERT_NO_FATAL_FAILURE(ExpectHolds(document, "held\rtext"));
+    document.Redo();
+    ASSERT_NO_FATAL_FAILURE(ExpectHolds(document, "ab\rcd\r\refg\r"));
 }
 
 // A text too big for one thread, with CR LF pairs, lone CRs and lone LFs all through it, as a

@@ -171,41 +171,12 @@ TEST(HexToTextInParts, ReadsZerosTakenAcrossTheFirstPassBlocksAsTheLiteralRulesD
     });
 }
 
-// The parts that the reading threads counted, against a look of its own at `codes`: each part
-// from where no CR LF pair is split, with what the codes before it and in it hold; and the fold
-// and the starts those parts give.
-void ExpectCountedAsALookOfItsOwn(std::string_view codes, const LineBreakParts& parts,
-                                  const std::string& where) {
-    ASSERT_EQ(parts.Codes(), codes.size()) << where;
-    ASSERT_EQ(parts[0].from, 0u) << where;
-    for (unsigned part = 0; part <= parts.Count(); ++part) {
-        const std::size_t from = parts[part].from;
-        const std::string_view before = codes.substr(0, from);
-        const std::string at = where + ", part " + std::to_string(part);
-        ASSERT_FALSE(from > 0 && codes.substr(from - 1, 2) == "\r\n") << at;
-        ASSERT_EQ(parts[part].lineBreaksBefore,
-                  reference::LineStarts<std::size_t>(before, 0).size())
-            << at;
-        ASSERT_EQ(parts[part].crLfPairsBefore,
-                  before.size() - reference::FoldedLineBreaks(before).size())
-            << at;
-        if (part == parts.Count()) break;
-        const std::size_t to = parts[part + 1].from;
-        ASSERT_TRUE(from < to || codes.empty()) << at;
-        ASSERT_EQ(parts[part].holdsLf, codes.substr(from, to - from).find('\n') != Text::npos)
-            << at;
-    }
-    const Text folded = reference::FoldedLineBreaks(codes);
-    const auto [out, starts] = reference::FoldedAndIndexed(codes, parts, 0u, true);
-    EXPECT_EQ(out, folded) << where;
-    EXPECT_EQ(starts, reference::LineStarts<std::uint32_t>(folded, 0)) << where;
-}
-
-// A text read back on several threads comes with the line breaks that each thread counted in
-// what it wrote: the same as a look of its own finds, a CR LF pair split by a cut between two
-// parts included. The texts read back hold CRs, LFs and pairs at random, and runs of pairs; the
-// longest are read in several stretches of a part, each counted apart, with pairs across them.
-TEST_P(ReadersInParts, CountTheLineBreaksOfWhatTheyReadAsALookOfItsOwnFindsThem) {
+// A text read back on several threads comes folded and counted by each thread in what it wrote:
+// its parts, joined, are the whole result folded, a CR LF pair split by a cut between two parts
+// included, and index as the whole folded result does. The texts read back hold CRs, LFs and
+// pairs at random, and runs of pairs; the longest are read in several stretches of a part, each
+// folded apart, with pairs across them.
+TEST_P(ReadersInParts, FoldWhatTheyReadAsTheWholeResultFolds) {
     const Reader& reader = GetParam();
     std::mt19937 random(23);
     const char kCodes[] = {'\r', '\n', 'a'};
@@ -233,15 +204,22 @@ TEST_P(ReadersInParts, CountTheLineBreaksOfWhatTheyReadAsALookOfItsOwnFindsThem)
                 const Text notation = *reader.write({sample});
                 const reference::Shapes shapes(notation);
                 for (const Stretches* text : {&shapes.oneStretch, &shapes.stretches}) {
-                    const std::optional<CountedResult> counted =
-                        ConvertCountingLineBreaks(reader.convert, *text);
+                    const std::optional<FoldedResult> result =
+                        ConvertFoldingLineBreaks(reader.convert, *text);
                     const std::string where =
                         std::string(path) + ", " + std::to_string(threads) + " parts, " +
                         (sample.size() <= 100 ? ::testing::PrintToString(sample)
                                               : std::to_string(sample.size()) + " codes");
-                    ASSERT_TRUE(counted) << where;
-                    ASSERT_EQ(counted->text, Convert(reader.convert, *text)) << where;
-                    ExpectCountedAsALookOfItsOwn(counted->text, counted->lineBreaks, where);
+                    ASSERT_TRUE(result) << where;
+                    ASSERT_GT(result->buffer.capacity(), result->buffer.size()) << where;
+                    const Text folded =
+                        reference::FoldedLineBreaks(*Convert(reader.convert, *text));
+                    const auto [joined, starts] = reference::JoinedAndIndexed(*result, 5u);
+                    ASSERT_EQ(joined, folded) << where;
+                    EXPECT_EQ(result->parts.LineBreaks(),
+                              std::count(folded.begin(), folded.end(), '\r'))
+                        << where;
+                    EXPECT_EQ(starts, reference::LineStarts<std::uint32_t>(folded, 5)) << where;
                 }
             }
         }

@@ -212,6 +212,35 @@ std::pair<Text, std::vector<Start>> FoldedAndIndexed(std::string_view codes,
     return {out, starts};
 }
 
+// The codes of the parts of a press's folded result, one after another, and the starts that the
+// engine's WriteLineStarts writes for them from `first` on; empty where a part lies outside the
+// buffer or before the part before it, or holds an LF or another count of line breaks than it
+// says, so that a comparison with FoldedLineBreaks and LineStarts fails.
+template <typename Start>
+std::pair<Text, std::vector<Start>> JoinedAndIndexed(const converter::FoldedResult& result,
+                                                     Start first) {
+    const converter::FoldedParts& parts = result.parts;
+    const std::string_view buffer = result.buffer;
+    Text joined;
+    std::size_t after = 0;  // where the part before ends
+    for (unsigned part = 0; part < parts.Count(); ++part) {
+        const auto [from, codes, lineBreaks] = parts[part];
+        if (from < after || from > buffer.size() || codes > buffer.size() - from || codes == 0)
+            return {};
+        const std::string_view held = buffer.substr(from, codes);
+        if (held.find('\n') != std::string_view::npos ||
+            static_cast<std::size_t>(std::count(held.begin(), held.end(), '\r')) != lineBreaks)
+            return {};
+        joined += held;
+        after = from + codes;
+    }
+    if (joined.size() != parts.Codes()) return {};
+    std::vector<Start> starts(joined.size() + 1, Start{7});
+    starts.resize(static_cast<std::size_t>(
+        converter::WriteLineStarts(buffer.data(), parts, first, starts.data()) - starts.data()));
+    return {joined, starts};
+}
+
 // Runs `check(path)` once on each path that this processor has, the scalar one first.
 template <typename Check>
 void OnEachPath(Check check) {
