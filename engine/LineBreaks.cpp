@@ -166,7 +166,7 @@ std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std:
 namespace {
 
 // Each part's starts go where the line breaks of the parts before it end, each from where the
-// codes of the parts before it end. A text read on one thread is one part, cut up for the threads.
+// codes of the parts before it end. One part alone is cut up for the threads where it is big.
 template <typename Start>
 Start* WriteStartsOfParts(const char* buffer, const FoldedParts& parts, Start first,
                           Start* starts) {
