@@ -615,7 +615,9 @@ void PrintPressesAfterTyping(TForm1& window, TMemo& input, TMemo& output,
             GiveBackFreedMemory();
             WarmFreeMemory(touched);
             const double freshMs = FreshEngineMs(press, file);
-            const int runs = codes > kLarge * 4 ? 2 : 3;
+            // A press of a few milliseconds moves by a third from one to the next here, so those
+            // rows take the median of more.
+            const int runs = codes > kLarge * 4 ? 2 : codes > kLarge * 2 ? 3 : 9;
             double laterMs = 0;
             blockedMs =
                 std::max(blockedMs, LongestBlockMs([&] { laterMs = MedianMs(runs, pressMs); }));
