@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <array>
+#include <random>
 
 #include "Application.h"
 #include "Button.h"
@@ -416,6 +418,33 @@ private slots:
         Press(*window_, u"HEX >> ASCII"_s);
         QCOMPARE(output_->PlainText(), u"A\nB\nC\nD\n"_s);
         QCOMPARE(output_->Lines().Count(), std::size_t(4));
+    }
+
+    // A big text read back comes from the engine's threads in parts, each folded where it was
+    // written: the area holds them one after another as one text, a line for each line break.
+    void aBigTextReadBackHoldsItsLinesAsOneText() {
+        std::mt19937 random(5);
+        converter::Text text;
+        while (text.size() < (std::size_t{2} << 20)) {
+            text.append(random() % 90, static_cast<char>('a' + random() % 26));
+            text += std::array<const char*, 3>{"\r", "\n", "\r\n"}[random() % 3];
+        }
+        text += 'z';
+        converter::Text folded;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const bool pair = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
+            folded += text[at] == '\n' ? '\r' : text[at];
+            at += pair;
+        }
+        input_->Lines().Add(*converter::TextToHex({text}));
+        Press(*window_, u"HEX >> ASCII"_s);
+        converter::Text shown;
+        for (const std::string_view stretch : output_->Lines().Text().views)
+            shown += stretch;
+        QCOMPARE(shown.size(), folded.size());
+        QVERIFY(shown == folded);
+        QCOMPARE(output_->Lines().Count(),
+                 static_cast<std::size_t>(std::count(folded.begin(), folded.end(), '\r')) + 1);
     }
 
     // Every code but the two line breaks, pasted as its character, written as hexadecimal,
