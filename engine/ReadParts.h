@@ -1,7 +1,8 @@
 // Reading one large text on several threads at once, each over its own part of the joined text
 // and into its own part of the result, so that the reading and the first touch of the result's
 // fresh memory spread over the cores, as the writers' do (see WriteParts). What they give is
-// exactly what one thread reading the whole text gives.
+// exactly what one thread reading the whole text gives; for a press, each thread then folds the
+// line breaks of its part where they lie (see WrittenParts).
 //
 // A reader's state at a cut depends on all the text before it, so the text is read twice. The
 // first pass counts, on the threads, what each part keeps, and the states at the cuts follow from
