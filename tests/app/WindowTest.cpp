@@ -22,6 +22,7 @@
 #include "Main.h"
 #include "Memo.h"
 #include "Memory.h"
+#include "Reference.h"
 #include "TestMain.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -430,12 +431,7 @@ private slots:
             text += std::array<const char*, 3>{"\r", "\n", "\r\n"}[random() % 3];
         }
         text += 'z';
-        converter::Text folded;
-        for (std::size_t at = 0; at < text.size(); ++at) {
-            const bool pair = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
-            folded += text[at] == '\n' ? '\r' : text[at];
-            at += pair;
-        }
+        const converter::Text folded = reference::FoldedLineBreaks(text);
         input_->Lines().Add(*converter::TextToHex({text}));
         Press(*window_, u"HEX >> ASCII"_s);
         converter::Text shown;
