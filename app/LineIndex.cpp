@@ -1,124 +1,183 @@
 #include "LineIndex.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
-#include <limits>
+
+LineIndex::LineIndex()
+    : places_(std::make_unique<std::uint8_t[]>(1)),
+      placesRoom_(1),
+      marks_(std::make_unique<converter::BlockMark[]>(1)),
+      marksRoom_(1) {}
+
+std::size_t LineIndex::Run::Kept(std::size_t position) const {
+    const converter::BlockMark* const after = std::partition_point(
+        marks, marks + markCount,
+        [&](const converter::BlockMark& mark) { return Position(mark) <= position; });
+    return (after[-1].block << 8) | places[position];
+}
+
+std::size_t LineIndex::Run::LastAtOrBefore(std::size_t offset) const {
+    const std::size_t block = offset >> 8;
+    const converter::BlockMark* const after =
+        std::partition_point(marks, marks + markCount,
+                             [&](const converter::BlockMark& mark) { return mark.block <= block; });
+    const std::size_t from = Position(after[-1]);
+    const std::size_t to = after == marks + markCount ? lines : Position(*after);
+    if (after[-1].block < block) return to - 1;
+    const auto atOrBefore = static_cast<std::size_t>(
+        std::upper_bound(places + from, places + to, static_cast<std::uint8_t>(offset)) -
+        (places + from));
+    // None of the run: the line before it, in the block before, is the last.
+    return from + atOrBefore - 1;
+}
+
+LineIndex::Run LineIndex::Before() const {
+    return {places_.get(), marks_.get(), marksBefore_, before_, false};
+}
+
+LineIndex::Run LineIndex::After() const {
+    return {places_.get() + placesRoom_ - after_, marks_.get() + marksRoom_ - marksAfter_,
+            marksAfter_, after_, true};
+}
+
+std::size_t LineIndex::Start(std::size_t line) const {
+    if (line < before_) return Before().Kept(line);
+    return After().Kept(line - before_) + shift_;
+}
+
+std::size_t LineIndex::LineOf(std::size_t offset) const {
+    if (after_ > 0 && Start(before_) <= offset)
+        return before_ + After().LastAtOrBefore(offset - shift_);
+    return Before().LastAtOrBefore(offset);
+}
+
+converter::PackedStarts LineIndex::BeforeEnd() const {
+    return {places_.get() + before_, marks_.get() + marksBefore_, before_,
+            marks_[marksBefore_ - 1].block};
+}
+
+void LineIndex::MarkAfterFront(std::size_t block) noexcept {
+    if (after_ == 0 || (marksAfter_ > 0 && AfterFront().line == after_)) return;
+    ++marksAfter_;
+    assert(marksBefore_ + marksAfter_ <= marksRoom_);
+    AfterFront() = {after_, block};
+}
 
 void LineIndex::Reserve(std::size_t more, std::size_t largestStart) {
-    if (largestStart > std::numeric_limits<NarrowStart>::max() &&
-        std::holds_alternative<SplitStarts<NarrowStart>>(starts_)) {
-        starts_ = SplitStarts<WideStart>(std::get<SplitStarts<NarrowStart>>(starts_));
+    if (placesRoom_ - Count() < more) {
+        const std::size_t room = Count() + more + std::max<std::size_t>(Count() / 8, 64);
+        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+        std::memcpy(grown.get(), places_.get(), before_);
+        std::memcpy(grown.get() + room - after_, places_.get() + placesRoom_ - after_, after_);
+        places_ = std::move(grown);
+        placesRoom_ = room;
     }
-    Visit([&](auto& starts) { starts.Reserve(more); });
-}
-
-template <typename Offset>
-template <typename Narrower>
-LineIndex::SplitStarts<Offset>::SplitStarts(const SplitStarts<Narrower>& narrower)
-    : starts_(narrower.Count()), gapStart_(starts_.size()), gapEnd_(starts_.size()) {
-    for (std::size_t line = 0; line < starts_.size(); ++line)
-        starts_[line] = narrower.Start(line);
-}
-
-template <typename Offset>
-std::size_t LineIndex::SplitStarts<Offset>::LineOf(std::size_t offset) const {
-    std::size_t low = 0;
-    std::size_t high = Count() - 1;
-    while (low < high) {
-        const std::size_t middle = low + (high - low + 1) / 2;
-        if (Start(middle) <= offset) {
-            low = middle;
-        } else {
-            high = middle - 1;
-        }
-    }
-    return low;
-}
-
-template <typename Offset>
-void LineIndex::SplitStarts<Offset>::Reserve(std::size_t more) {
-    if (GapSize() >= more) return;
-    const std::size_t gap = more + std::max<std::size_t>(Count() / 8, 64);
-    std::vector<Offset, UnwrittenAllocator<Offset>> grown(Count() + gap);
-    std::copy_n(starts_.begin(), gapStart_, grown.begin());
-    std::copy(starts_.begin() + static_cast<std::ptrdiff_t>(gapEnd_), starts_.end(),
-              grown.begin() + static_cast<std::ptrdiff_t>(gapStart_ + gap));
-    starts_.swap(grown);
-    gapEnd_ = gapStart_ + gap;
-}
-
-template <typename Offset>
-void LineIndex::SplitStarts<Offset>::MoveGap(std::size_t line) noexcept {
-    Offset* const starts = starts_.data();
-    if (line < gapStart_) {
-        const std::size_t moved = gapStart_ - line;
-        std::memmove(starts + gapEnd_ - moved, starts + line, moved * sizeof *starts);
-        gapStart_ -= moved;
-        gapEnd_ -= moved;
-    } else if (line > gapStart_) {
-        const std::size_t moved = line - gapStart_;
-        std::memmove(starts + gapStart_, starts + gapEnd_, moved * sizeof *starts);
-        gapStart_ += moved;
-        gapEnd_ += moved;
+    const std::size_t wanted = MarksRoom(Count() + more, more, largestStart);
+    if (marksRoom_ < wanted) {
+        const std::size_t room = wanted + wanted / 8;
+        auto grown = std::make_unique_for_overwrite<converter::BlockMark[]>(room);
+        std::copy_n(marks_.get(), marksBefore_, grown.get());
+        std::copy_n(marks_.get() + marksRoom_ - marksAfter_, marksAfter_,
+                    grown.get() + room - marksAfter_);
+        marks_ = std::move(grown);
+        marksRoom_ = room;
     }
 }
 
-template <typename Offset>
-void LineIndex::SplitStarts<Offset>::StepForwardTo(std::size_t line) noexcept {
-    line = std::min(line, Count() - 1);
-    if (stepShift_ == 0) {
-        stepLine_ = line;
-        return;
+// The gap goes back over lines as they are kept; lines that owe a shift are brought up to date
+// first, by taking the gap to the end on the way.
+void LineIndex::MoveGapTo(std::size_t line) noexcept {
+    if (line > before_) {
+        MoveGapForward(line - before_);
+    } else if (line < before_) {
+        if (shift_ != 0) MoveGapForward(after_);
+        MoveGapBackTo(line);
     }
-    for (std::size_t i = stepLine_ + 1; i <= line; ++i)
-        Stored(i) += stepShift_;
-    stepLine_ = line;
 }
 
-template <typename Offset>
-void LineIndex::SplitStarts<Offset>::StepBackTo(std::size_t line) noexcept {
-    const std::size_t last = std::min(stepLine_, Count() - 1);
-    if (stepShift_ == 0) {
-        stepLine_ = line;
-        return;
+// A shift moves the places of a run of lines that start in one block by the same amount, so a
+// run goes over into the next block from the first line whose place passes 255, and after it, for
+// the places rise along a run: each run gives the lines before the gap two marks at most, and its
+// places are moved by one add each.
+void LineIndex::MoveGapForward(std::size_t lines) noexcept {
+    const std::uint8_t* const from = places_.get() + placesRoom_ - after_;
+    const auto low = static_cast<std::uint8_t>(shift_);
+    // Blocks are starts over 256, which lie below 2^56 when the starts do.
+    const auto blockAfterShift = [&](std::size_t block, bool carried) {
+        return (block + (shift_ >> 8) + carried) & (~std::size_t{0} >> 8);
+    };
+    converter::BlockMark* const marks = marks_.get();
+    const auto mark = [&](std::size_t position, std::size_t block) {
+        if (block == marks[marksBefore_ - 1].block) return;
+        marks[marksBefore_++] = {before_ + position, block};
+        assert(marksBefore_ + marksAfter_ <= marksRoom_);
+    };
+    std::size_t block = 0;
+    for (std::size_t position = 0; position < lines;) {
+        block = AfterFront().block;
+        --marksAfter_;
+        const std::size_t next = marksAfter_ > 0 ? after_ - AfterFront().line : after_;
+        const std::uint8_t* const run = from + position;
+        const std::uint8_t* const runEnd = from + std::min(next, lines);
+        const std::uint8_t* const carried =
+            low == 0 ? runEnd : std::partition_point(run, runEnd, [&](std::uint8_t place) {
+                return place < 256 - low;
+            });
+        if (carried > run) mark(position, blockAfterShift(block, false));
+        if (carried < runEnd)
+            mark(static_cast<std::size_t>(carried - from), blockAfterShift(block, true));
+        position = static_cast<std::size_t>(runEnd - from);
     }
-    for (std::size_t i = line + 1; i <= last; ++i)
-        Stored(i) -= stepShift_;
-    stepLine_ = line;
+    // Forward, each place is read before any write reaches it, however near the two sides lie.
+    std::uint8_t* const to = places_.get() + before_;
+    for (std::size_t line = 0; line < lines; ++line)
+        to[line] = static_cast<std::uint8_t>(from[line] + low);
+    before_ += lines;
+    after_ -= lines;
+    MarkAfterFront(block);
+    if (after_ == 0) shift_ = 0;
 }
 
-// The step goes to the edited line by the shorter way: over the lines between, or, when the
-// edit is far before the step, by applying the shift to every line after the step and starting
-// a new one.
-template <typename Offset>
-void LineIndex::SplitStarts<Offset>::Shift(std::size_t line, std::size_t shift) noexcept {
-    const auto narrowShift = static_cast<Offset>(shift);
-    if (stepShift_ == 0 || stepLine_ >= Count() - 1) {
-        stepLine_ = line;
-        stepShift_ = narrowShift;
-        return;
+void LineIndex::MoveGapBackTo(std::size_t line) noexcept {
+    assert(shift_ == 0 && line > 0);
+    const std::size_t moved = before_ - line;
+    std::memmove(places_.get() + placesRoom_ - after_ - moved, places_.get() + line, moved);
+    converter::BlockMark* const marks = marks_.get();
+    const std::size_t firstGoing = static_cast<std::size_t>(
+        std::partition_point(marks, marks + marksBefore_,
+                             [&](const converter::BlockMark& mark) { return mark.line < line; }) -
+        marks);
+    const std::size_t lineBlock = marks[firstGoing - 1].block;
+    // The line first after the gap shares the block of the line now before it.
+    if (after_ > 0 && AfterFront().block == marks[marksBefore_ - 1].block) --marksAfter_;
+    const std::size_t count = Count();
+    for (std::size_t mark = marksBefore_; mark-- > firstGoing;) {
+        const converter::BlockMark going = marks[mark];
+        ++marksAfter_;
+        AfterFront() = {count - going.line, going.block};
     }
-    if (line >= stepLine_) {
-        StepForwardTo(line);
-    } else if (stepLine_ - line <= Count() - 1 - stepLine_) {
-        StepBackTo(line);
-    } else {
-        StepForwardTo(Count() - 1);
-        stepLine_ = line;
-        stepShift_ = 0;
-    }
-    stepShift_ += narrowShift;
+    marksBefore_ = firstGoing;
+    before_ = line;
+    after_ += moved;
+    MarkAfterFront(lineBlock);
 }
 
-template <typename Offset>
-void LineIndex::SplitStarts<Offset>::Remove(std::size_t first, std::size_t count) noexcept {
+void LineIndex::Shift(std::size_t line, std::size_t shift) noexcept {
+    MoveGapTo(line + 1);
+    if (after_ > 0) shift_ += shift;
+}
+
+void LineIndex::Remove(std::size_t first, std::size_t count) noexcept {
     if (count == 0) return;
-    const std::size_t last = first + count - 1;
-    if (stepLine_ < last) StepForwardTo(last);
-    MoveGap(first);
-    gapEnd_ += count;
-    stepLine_ -= count;
+    MoveGapTo(first);
+    const std::size_t left = after_ - count;
+    std::size_t block = 0;
+    while (marksAfter_ > 0 && AfterFront().line > left) {
+        block = AfterFront().block;
+        --marksAfter_;
+    }
+    after_ = left;
+    MarkAfterFront(block);
+    if (after_ == 0) shift_ = 0;
 }
-
-template class LineIndex::SplitStarts<LineIndex::NarrowStart>;
-template class LineIndex::SplitStarts<LineIndex::WideStart>;

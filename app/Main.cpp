@@ -98,7 +98,8 @@ void TForm1::ShowConversion(const ButtonRole& button) {
     std::optional<converter::FoldedResult> result =
         converter::ConvertFoldingLineBreaks(convert, input);
     if (!result) return;
-    if (result->parts.LineBreaks() > 0) budget.TakeForText(0, result->parts.LineBreaks());
+    if (result->parts.LineBreaks() > 0)
+        budget.TakeForLineIndex(result->parts.Codes(), result->parts.LineBreaks());
     if (released == 0) Memo2->Clear();
     Memo2->Lines().Add(std::move(*result));
 }

@@ -353,7 +353,7 @@ void EnsureMemoryFor(std::size_t bytes) {
 namespace {
 
 std::size_t TextBytes(std::size_t codes, std::size_t lineBreaks) {
-    return SaturatingAdd(codes, SaturatingMultiply(lineBreaks, LineIndex::kBytesPerLine));
+    return SaturatingAdd(codes, LineIndex::MostBytesFor(codes, lineBreaks));
 }
 
 }  // namespace
@@ -365,8 +365,8 @@ void EnsureMemoryForText(std::size_t codes, std::size_t lineBreaks) {
 // The margin is kept out of what is left from the start, so each ask compares with it alone.
 Budget::Budget(std::size_t bytes) : left_(SystemRoom()) { Take(SaturatingAdd(bytes, kMargin)); }
 
-void Budget::TakeForText(std::size_t codes, std::size_t lineBreaks) {
-    Take(TextBytes(codes, lineBreaks));
+void Budget::TakeForLineIndex(std::size_t codes, std::size_t lineBreaks) {
+    Take(LineIndex::MostBytesFor(codes, lineBreaks));
 }
 
 void Budget::Take(std::size_t bytes) {

@@ -53,7 +53,7 @@ bool Fits(std::size_t bytes);
 void EnsureMemoryFor(std::size_t bytes);
 
 // The same for a text of `codes` codes and `lineBreaks` line breaks as a text area keeps it: the
-// codes, and what its line index (LineIndex::kBytesPerLine) takes for each line.
+// codes, and the most that its line index takes (LineIndex::MostBytesFor).
 void EnsureMemoryForText(std::size_t codes, std::size_t lineBreaks);
 
 // What is left once `bytes` are taken, read from the system once, for a step that learns only
@@ -63,9 +63,10 @@ class Budget {
 public:
     // Throws std::bad_alloc where `bytes` do not fit, as EnsureMemoryFor does.
     explicit Budget(std::size_t bytes);
-    // Throws std::bad_alloc where a text of `codes` codes and `lineBreaks` line breaks (see
-    // EnsureMemoryForText) does not fit into what is left; takes it from there where it does.
-    void TakeForText(std::size_t codes, std::size_t lineBreaks);
+    // Throws std::bad_alloc where the line index of a text of `codes` codes and `lineBreaks` line
+    // breaks, whose codes are held already, does not fit into what is left; takes it from there
+    // where it does.
+    void TakeForLineIndex(std::size_t codes, std::size_t lineBreaks);
 
 private:
     void Take(std::size_t bytes);

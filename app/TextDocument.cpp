@@ -287,12 +287,10 @@ void TextDocument::MoveLines(std::size_t from, std::size_t to, const std::vector
     std::size_t first = 0;
     if (const auto* folded = std::get_if<const converter::FoldedParts*>(&known)) {
         const converter::FoldedParts& parts = **folded;
-        lines_.InsertStarts(next, [&](auto* starts) {
-            using Start = std::remove_pointer_t<decltype(starts)>;
-            auto* const end = converter::WriteLineStarts(pieces.front().buffer.Codes(), parts,
-                                                         static_cast<Start>(at), starts);
-            next += static_cast<std::size_t>(end - starts);
-            return end;
+        lines_.InsertStarts(next, [&](converter::PackedStarts starts) {
+            starts = converter::WriteLineStarts(pieces.front().buffer.Codes(), parts, at, starts);
+            next = starts.line;
+            return starts;
         });
         at += parts.Codes();
         first = parts.Count();
@@ -301,16 +299,14 @@ void TextDocument::MoveLines(std::size_t from, std::size_t to, const std::vector
     for (std::size_t index = first; index < pieces.size(); ++index) {
         const Piece& piece = pieces[index];
         if (!piece.withoutLineBreaks) {
-            lines_.InsertStarts(next, [&](auto* starts) {
-                using Start = std::remove_pointer_t<decltype(starts)>;
-                auto* const end =
-                    index == 0 && unfolded
-                        ? converter::FoldLineBreaksWritingStarts(
-                              {unfolded->codes, unfolded->lineBreaks.Codes()}, unfolded->codes,
-                              unfolded->lineBreaks, static_cast<Start>(at), starts)
-                        : converter::WriteLineStarts(piece.Codes(), static_cast<Start>(at), starts);
-                next += static_cast<std::size_t>(end - starts);
-                return end;
+            lines_.InsertStarts(next, [&](converter::PackedStarts starts) {
+                starts = index == 0 && unfolded
+                             ? converter::FoldLineBreaksWritingStarts(
+                                   {unfolded->codes, unfolded->lineBreaks.Codes()}, unfolded->codes,
+                                   unfolded->lineBreaks, at, starts)
+                             : converter::WriteLineStarts(piece.Codes(), at, starts);
+                next = starts.line;
+                return starts;
             });
         }
         at += piece.length;

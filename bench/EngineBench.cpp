@@ -205,10 +205,12 @@ void FoldAndIndexLineBreaks(benchmark::State& state) {
     const Text bytes = ArbitraryBytes();
     const converter::LineBreakParts parts(bytes);
     Text folded(bytes.size(), '\0');
-    std::vector<std::uint32_t> starts(parts.LineBreaks());
+    std::vector<std::uint8_t> places(parts.LineBreaks());
+    std::vector<converter::BlockMark> marks(
+        converter::MostBlockMarks(bytes.size() - parts.CrLfPairs(), parts.LineBreaks()));
     for (auto _ : state) {
         benchmark::DoNotOptimize(converter::FoldLineBreaksWritingStarts(
-            bytes, folded.data(), parts, std::uint32_t{0}, starts.data()));
+            bytes, folded.data(), parts, 0, {places.data(), marks.data(), 0, converter::kNoBlock}));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }

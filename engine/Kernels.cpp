@@ -31,10 +31,10 @@ bool HasVectorKernels() {
 const VectorKernels* Vector() {
 #if defined(CONVERTER_AVX2_KERNELS)
     static constexpr VectorKernels kAvx2 = {
-        avx2::WriteBinary,     avx2::WriteHex,         avx2::WriteSymbols,   avx2::ReadBinaryItems,
-        avx2::ReadHexItems,    avx2::ReadBinaryBlocks, avx2::ReadHexBlocks,  avx2::ReadSymbolBlocks,
-        avx2::FindLineBreak,   avx2::CountLineBreaks,  avx2::FoldLineBreaks, avx2::WriteLineStarts,
-        avx2::WriteLineStarts, avx2::CountKept,        avx2::CountHex,
+        avx2::WriteBinary,   avx2::WriteHex,         avx2::WriteSymbols,   avx2::ReadBinaryItems,
+        avx2::ReadHexItems,  avx2::ReadBinaryBlocks, avx2::ReadHexBlocks,  avx2::ReadSymbolBlocks,
+        avx2::FindLineBreak, avx2::CountLineBreaks,  avx2::FoldLineBreaks, avx2::WriteLineStarts,
+        avx2::CountKept,     avx2::CountHex,
     };
     if (!scalarOnly.load(std::memory_order_relaxed) && HasVectorKernels()) return &kAvx2;
 #endif

@@ -53,15 +53,13 @@ struct VectorKernels {
     // `next`, or any place before it in the same text. Gives the place less than 32 codes before
     // `end` where it stopped.
     const char* (*foldLineBreaks)(const char* next, const char* end, char*& out, bool& afterCr);
-    // Writes at `starts`, moving it on, where the line after each line break that ends in whole
+    // Puts at `starts`, moving it on, where the line after each line break that ends in whole
     // blocks of 32 codes from `next` starts: `startOfNext` plus one plus the offset from `next`
     // of the break's last code, an LF or a CR that no LF follows. Looks at the code after a block
     // only where it lies before `end`. Gives the place less than 32 codes before `end` where it
-    // stopped; the narrow and the wide one differ only in the width of the starts.
-    const char* (*writeLineStarts)(const char* next, const char* end, std::uint32_t startOfNext,
-                                   std::uint32_t*& starts);
-    const char* (*writeWideLineStarts)(const char* next, const char* end, std::uint64_t startOfNext,
-                                       std::uint64_t*& starts);
+    // stopped.
+    const char* (*writeLineStarts)(const char* next, const char* end, std::size_t startOfNext,
+                                   PackedStarts& starts);
 
     // Adds to `kept` the codes other than a space or CR in whole blocks of 32 from `next`, the
     // codes that the binary and symbol readers keep. Gives the place less than 32 codes before

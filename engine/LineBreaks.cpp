@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstring>
 #include <new>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -114,90 +115,158 @@ std::size_t CountLineBreaks(std::string_view codes) {
 
 namespace {
 
-template <typename Start>
-Start* WriteStartsOnOneThread(std::string_view codes, Start first, Start* starts) {
+// The scalar loop works on a copy of the cursor of its own, which no store at its places can
+// alias: otherwise each store through a byte pointer has the cursor read again from memory.
+void WriteStartsOnOneThread(std::string_view codes, std::size_t first, PackedStarts& starts) {
     const char* next = codes.data();
     const char* const end = codes.data() + codes.size();
-    if (const internal::VectorKernels* vector = internal::Vector()) {
-        if constexpr (sizeof(Start) == sizeof(std::uint32_t)) {
-            next = vector->writeLineStarts(next, end, first, starts);
-        } else {
-            next = vector->writeWideLineStarts(next, end, first, starts);
-        }
-    }
+    if (const internal::VectorKernels* vector = internal::Vector())
+        next = vector->writeLineStarts(next, end, first, starts);
+    PackedStarts out = starts;
     for (; next < end; ++next) {
         if (*next == '\n' || (*next == CR && (next + 1 == end || next[1] != '\n')))
-            *starts++ = first + static_cast<Start>(next + 1 - codes.data());
+            out.Put(first + static_cast<std::size_t>(next + 1 - codes.data()));
     }
-    return starts;
+    starts = out;
+}
+
+// The codes and the line breaks of each part of a text cut for the threads.
+struct PartSize {
+    std::size_t codes;
+    std::size_t lineBreaks;
+};
+using PartSizes = std::array<PartSize, kMostParts>;
+
+PartSizes SizesOf(const LineBreakParts& parts) {
+    PartSizes sizes{};
+    for (unsigned part = 0; part < parts.Count(); ++part) {
+        sizes[part] = {parts[part + 1].from - parts[part].from,
+                       parts[part + 1].lineBreaksBefore - parts[part].lineBreaksBefore};
+    }
+    return sizes;
+}
+
+// The parts' codes once folded, less their CR LF pairs: where their folded lines start.
+PartSizes FoldedSizesOf(const LineBreakParts& parts) {
+    PartSizes sizes = SizesOf(parts);
+    for (unsigned part = 0; part < parts.Count(); ++part)
+        sizes[part].codes -= parts[part + 1].crLfPairsBefore - parts[part].crLfPairsBefore;
+    return sizes;
+}
+
+PartSizes SizesOf(const FoldedParts& parts) {
+    PartSizes sizes{};
+    for (unsigned part = 0; part < parts.Count(); ++part)
+        sizes[part] = {parts[part].codes, parts[part].lineBreaks};
+    return sizes;
+}
+
+// The most marks a part puts from no block on: its starts lie past its first code and at most
+// past its last, in no more than codes / 256 + 2 blocks, and each start puts one mark at most.
+// Summed over at most kMostParts parts, that is within MostBlockMarks of their codes and line
+// breaks put together: the room the caller gives.
+std::size_t MostMarksOfPart(PartSize size) {
+    return std::min(size.lineBreaks, size.codes / 256 + 2);
+}
+
+// Runs `write(part, cursor)` for each of the `count` parts of `sizes` (RunParts), and gives
+// `starts` moved past all their starts, as one cursor putting them in order would leave it. A
+// part's places go where the line breaks of the parts before it end; how many marks a part puts
+// is known only once it has run, so each puts them in a region of its own, from no block on, and
+// once all are done each region moves down after the marks before it, less its first mark where
+// that is the block the part before ended in.
+template <typename Write>
+PackedStarts WriteInParts(PackedStarts starts, const PartSizes& sizes, unsigned count,
+                          const Write& write) {
+    assert(count <= kMostParts);
+    // Where each part's starts go, and after the last part, where they all end.
+    std::array<PackedStarts, kMostParts + 1> regions{};
+    regions[0] = starts;
+    for (unsigned part = 0; part < count; ++part) {
+        const PackedStarts& region = regions[part];
+        const std::size_t lineBreaks = sizes[part].lineBreaks;
+        regions[part + 1] = {region.places + lineBreaks,
+                             region.marks + MostMarksOfPart(sizes[part]), region.line + lineBreaks,
+                             kNoBlock};
+    }
+    PackedStarts next = regions[count];
+    assert(static_cast<std::size_t>(next.marks - starts.marks) <=
+           MostBlockMarks(
+               std::accumulate(sizes.begin(), sizes.begin() + count, std::size_t{0},
+                               [](std::size_t codes, PartSize size) { return codes + size.codes; }),
+               next.line - starts.line));
+    std::array<PackedStarts, kMostParts> cursors{};
+    std::copy_n(regions.begin(), count, cursors.begin());
+    internal::RunParts(count, [&](unsigned part) { write(part, cursors[part]); });
+    BlockMark* marks = starts.marks;
+    std::size_t block = starts.block;
+    for (unsigned part = 0; part < count; ++part) {
+        assert(cursors[part].line == regions[part + 1].line);
+        assert(cursors[part].marks <= regions[part + 1].marks);
+        const BlockMark* from = regions[part].marks;
+        const BlockMark* const to = cursors[part].marks;
+        if (from == to) continue;
+        if (from->block == block) ++from;
+        block = to[-1].block;
+        if (marks != from)
+            std::memmove(marks, from, static_cast<std::size_t>(to - from) * sizeof(BlockMark));
+        marks += to - from;
+    }
+    next.marks = marks;
+    next.block = block;
+    return next;
 }
 
 // Each part's starts go where the line breaks of the parts before it end.
-template <typename Start>
-Start* WriteStarts(std::string_view codes, Start first, Start* starts,
-                   const LineBreakParts& parts) {
+void WriteStarts(std::string_view codes, std::size_t first, PackedStarts& starts,
+                 const LineBreakParts& parts) {
     assert(parts.Codes() == codes.size());
     if (parts.Count() == 1) return WriteStartsOnOneThread(codes, first, starts);
-    internal::RunParts(parts.Count(), [&](unsigned part) {
-        WriteStartsOnOneThread(PartOf(codes, parts, part),
-                               first + static_cast<Start>(parts[part].from),
-                               starts + parts[part].lineBreaksBefore);
-    });
-    return starts + parts.LineBreaks();
+    starts = WriteInParts(
+        starts, SizesOf(parts), parts.Count(), [&](unsigned part, PackedStarts& cursor) {
+            WriteStartsOnOneThread(PartOf(codes, parts, part), first + parts[part].from, cursor);
+        });
 }
 
 // A text for one thread is written in one pass; a bigger one is counted first.
-template <typename Start>
-Start* WriteStarts(std::string_view codes, Start first, Start* starts) {
+void WriteStarts(std::string_view codes, std::size_t first, PackedStarts& starts) {
     if (PartsFor(codes.size()) == 1) return WriteStartsOnOneThread(codes, first, starts);
-    return WriteStarts(codes, first, starts, LineBreakParts(codes));
+    WriteStarts(codes, first, starts, LineBreakParts(codes));
 }
 
 }  // namespace
 
-std::uint32_t* WriteLineStarts(std::string_view codes, std::uint32_t first, std::uint32_t* starts) {
-    return WriteStarts(codes, first, starts);
-}
-
-std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std::uint64_t* starts) {
-    return WriteStarts(codes, first, starts);
+PackedStarts WriteLineStarts(std::string_view codes, std::size_t first, PackedStarts starts) {
+    WriteStarts(codes, first, starts);
+    return starts;
 }
 
 namespace {
 
 // Each part's starts go where the line breaks of the parts before it end, each from where the
 // codes of the parts before it end. One part alone is cut up for the threads where it is big.
-template <typename Start>
-Start* WriteStartsOfParts(const char* buffer, const FoldedParts& parts, Start first,
-                          Start* starts) {
-    if (parts.Count() == 0) return starts;
+void WriteStartsOfParts(const char* buffer, const FoldedParts& parts, std::size_t first,
+                        PackedStarts& starts) {
+    if (parts.Count() == 0) return;
     const auto codesOf = [&](unsigned part) {
         return std::string_view(buffer + parts[part].from, parts[part].codes);
     };
     if (parts.Count() == 1) return WriteStarts(codesOf(0), first, starts);
     std::array<std::size_t, kMostParts + 1> codesBefore{};
-    std::array<std::size_t, kMostParts + 1> lineBreaksBefore{};
-    for (unsigned part = 0; part < parts.Count(); ++part) {
+    for (unsigned part = 0; part < parts.Count(); ++part)
         codesBefore[part + 1] = codesBefore[part] + parts[part].codes;
-        lineBreaksBefore[part + 1] = lineBreaksBefore[part] + parts[part].lineBreaks;
-    }
-    internal::RunParts(parts.Count(), [&](unsigned part) {
-        WriteStartsOnOneThread(codesOf(part), first + static_cast<Start>(codesBefore[part]),
-                               starts + lineBreaksBefore[part]);
-    });
-    return starts + parts.LineBreaks();
+    starts = WriteInParts(
+        starts, SizesOf(parts), parts.Count(), [&](unsigned part, PackedStarts& cursor) {
+            WriteStartsOnOneThread(codesOf(part), first + codesBefore[part], cursor);
+        });
 }
 
 }  // namespace
 
-std::uint32_t* WriteLineStarts(const char* buffer, const FoldedParts& parts, std::uint32_t first,
-                               std::uint32_t* starts) {
-    return WriteStartsOfParts(buffer, parts, first, starts);
-}
-
-std::uint64_t* WriteLineStarts(const char* buffer, const FoldedParts& parts, std::uint64_t first,
-                               std::uint64_t* starts) {
-    return WriteStartsOfParts(buffer, parts, first, starts);
+PackedStarts WriteLineStarts(const char* buffer, const FoldedParts& parts, std::size_t first,
+                             PackedStarts starts) {
+    WriteStartsOfParts(buffer, parts, first, starts);
+    return starts;
 }
 
 FoldedParts::FoldedParts(std::initializer_list<Part> parts)
@@ -263,51 +332,43 @@ std::size_t FrontGiving(std::string_view codes, std::size_t wanted) {
 // right after, reads the codes from memory once: the second look finds them in the cache.
 constexpr std::size_t kStretchInCache = std::size_t{16} << 10;
 
-// Folds `codes` at `out`, and where `starts` is given writes there the starts of the folded
-// lines, `first` being the start of `out`; gives the end of the starts.
-template <typename Start>
-Start* FoldOnOneThread(std::string_view codes, char* out, Start first, Start* starts) {
+// Folds `codes` at `out`, and where `starts` is given puts there the starts of the folded
+// lines, `first` being the start of `out`.
+void FoldOnOneThread(std::string_view codes, char* out, std::size_t first, PackedStarts* starts) {
     if (starts == nullptr) {
         FoldOnOneThread(codes, out);
-        return starts;
+        return;
     }
     for (std::size_t from = 0; from < codes.size();) {
         std::size_t to = std::min(codes.size(), from + kStretchInCache);
         if (SplitsPair(codes, to)) ++to;
         char* const end = FoldOnOneThread(codes.substr(from, to - from), out);
-        starts = WriteStartsOnOneThread(std::string_view(out, static_cast<std::size_t>(end - out)),
-                                        first, starts);
-        first += static_cast<Start>(end - out);
+        WriteStartsOnOneThread(std::string_view(out, static_cast<std::size_t>(end - out)), first,
+                               *starts);
+        first += static_cast<std::size_t>(end - out);
         out = end;
         from = to;
     }
-    return starts;
 }
 
 // A big text is folded on several threads, each over its own part, whose place in what is
-// written the CR LF pairs before it give, and whose starts go where the line breaks before it
-// end. A part's first codes, as many as those pairs, are where the parts would meet: in place
-// they land on codes that the part before may still have to read, and the kernel of the part
+// written the CR LF pairs before it give, and whose starts WriteInParts puts after those of the
+// parts before it. A part's first codes, as many as those pairs, are where the parts would meet: in
+// place they land on codes that the part before may still have to read, and the kernel of the part
 // before may store past its last code by as many codes as it dropped. So they go to a buffer of
 // their own, put in place once every part is done; where that buffer cannot be had, one thread
 // folds it all. In place, a part that holds no LF and that no pair before it moves stays as it
 // is, and only its starts are written.
-template <typename Start>
-Start* FoldInParts(std::string_view codes, char* out, const LineBreakParts& parts, Start first,
-                   Start* starts) {
+void FoldInParts(std::string_view codes, char* out, const LineBreakParts& parts, std::size_t first,
+                 PackedStarts* starts) {
     assert(parts.Codes() == codes.size());
     const bool inPlace = out == codes.data();
-    const auto startsOf = [&](unsigned part) {
-        return starts == nullptr ? nullptr : starts + parts[part].lineBreaksBefore;
-    };
-    const auto foldPart = [&](unsigned part, std::string* front) {
+    const auto foldPart = [&](unsigned part, std::string* front, PackedStarts* startsOfPart) {
         std::string_view codesOfPart = PartOf(codes, parts, part);
         const std::size_t pairsBefore = parts[part].crLfPairsBefore;
-        Start* startsOfPart = startsOf(part);
         if (inPlace && pairsBefore == 0 && !parts[part].holdsLf) {
             if (startsOfPart != nullptr)
-                WriteStartsOnOneThread(codesOfPart, first + static_cast<Start>(parts[part].from),
-                                       startsOfPart);
+                WriteStartsOnOneThread(codesOfPart, first + parts[part].from, *startsOfPart);
             return;
         }
         const std::size_t at = parts[part].from - pairsBefore;
@@ -316,19 +377,13 @@ Start* FoldInParts(std::string_view codes, char* out, const LineBreakParts& part
             const std::size_t taken = FrontGiving(codesOfPart, pairsBefore);
             front->resize(static_cast<std::size_t>(
                 FoldOnOneThread(codesOfPart.substr(0, taken), front->data()) - front->data()));
-            if (startsOfPart != nullptr)
-                startsOfPart =
-                    WriteStartsOnOneThread(*front, first + static_cast<Start>(at), startsOfPart);
+            if (startsOfPart != nullptr) WriteStartsOnOneThread(*front, first + at, *startsOfPart);
             folded = front->size();
             codesOfPart.remove_prefix(taken);
         }
-        FoldOnOneThread(codesOfPart, out + at + folded, first + static_cast<Start>(at + folded),
-                        startsOfPart);
+        FoldOnOneThread(codesOfPart, out + at + folded, first + at + folded, startsOfPart);
     };
-    if (parts.Count() == 1) {
-        foldPart(0, nullptr);
-        return startsOf(1);
-    }
+    if (parts.Count() == 1) return foldPart(0, nullptr, starts);
     std::vector<std::string> fronts;
     try {
         fronts.resize(parts.Count());
@@ -340,13 +395,21 @@ Start* FoldInParts(std::string_view codes, char* out, const LineBreakParts& part
     } catch (const std::bad_alloc&) {
         return FoldOnOneThread(codes, out, first, starts);
     }
-    internal::RunParts(parts.Count(), [&](unsigned part) {
-        foldPart(part, parts[part].crLfPairsBefore > 0 ? &fronts[part] : nullptr);
-    });
+    const auto frontOf = [&](unsigned part) {
+        return parts[part].crLfPairsBefore > 0 ? &fronts[part] : nullptr;
+    };
+    if (starts == nullptr) {
+        internal::RunParts(parts.Count(),
+                           [&](unsigned part) { foldPart(part, frontOf(part), nullptr); });
+    } else {
+        *starts = WriteInParts(*starts, FoldedSizesOf(parts), parts.Count(),
+                               [&](unsigned part, PackedStarts& startsOfPart) {
+                                   foldPart(part, frontOf(part), &startsOfPart);
+                               });
+    }
     for (unsigned part = 1; part < parts.Count(); ++part)
         std::memcpy(out + parts[part].from - parts[part].crLfPairsBefore, fronts[part].data(),
                     fronts[part].size());
-    return startsOf(parts.Count());
 }
 
 }  // namespace
@@ -371,20 +434,15 @@ FoldedParts internal::FoldInPlace(char* codes, std::size_t size) {
 char* FoldLineBreaks(std::string_view codes, char* out) {
     if (PartsFor(codes.size()) == 1) return FoldOnOneThread(codes, out);
     const LineBreakParts parts(codes);
-    FoldInParts<std::uint32_t>(codes, out, parts, 0, nullptr);
+    FoldInParts(codes, out, parts, 0, nullptr);
     return out + codes.size() - parts.CrLfPairs();
 }
 
-std::uint32_t* FoldLineBreaksWritingStarts(std::string_view codes, char* out,
-                                           const LineBreakParts& parts, std::uint32_t first,
-                                           std::uint32_t* starts) {
-    return FoldInParts(codes, out, parts, first, starts);
-}
-
-std::uint64_t* FoldLineBreaksWritingStarts(std::string_view codes, char* out,
-                                           const LineBreakParts& parts, std::uint64_t first,
-                                           std::uint64_t* starts) {
-    return FoldInParts(codes, out, parts, first, starts);
+PackedStarts FoldLineBreaksWritingStarts(std::string_view codes, char* out,
+                                         const LineBreakParts& parts, std::size_t first,
+                                         PackedStarts starts) {
+    FoldInParts(codes, out, parts, first, &starts);
+    return starts;
 }
 
 }  // namespace converter

@@ -62,10 +62,11 @@ inline void CheckFolded(const std::optional<converter::FoldedResult>& result,
     Check(result.has_value() == expected.has_value());
     if (!result) return;
     const converter::Text folded = reference::FoldedLineBreaks(*expected);
-    const auto [joined, starts] = reference::JoinedAndIndexed(*result, 0u);
+    const reference::From from{0, 0, converter::kNoBlock};
+    const auto [joined, packed] = reference::JoinedAndIndexed(*result, from);
     Check(joined == folded);
-    Check(result->parts.LineBreaks() == starts.size());
-    Check(starts == reference::LineStarts<std::uint32_t>(folded, 0));
+    Check(result->parts.LineBreaks() == packed.places.size());
+    Check(packed == reference::PackedLiterally(reference::LineStarts(folded, 0), from));
 }
 
 // Checks that the reader `convert` gives what `literal` gives for `lines`, on each path, with the

@@ -1,6 +1,6 @@
-// Any bytes, line breaks of every kind among them, counted, folded and turned into line starts on
-// each path, on one thread and in parts on several, read in turn, the last first: exactly what
-// the literal rule gives, into buffers with room for just that.
+// Any bytes, line breaks of every kind among them, counted, folded and turned into packed line
+// starts on each path, on one thread and in parts on several, read in turn, the last first:
+// exactly what the literal rule gives, into buffers with room for just what a caller gives.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -33,32 +33,32 @@ Text Folded(std::string_view codes, bool inPlace, Write write) {
     return Text(buffer.get(), static_cast<std::size_t>(end - buffer.get()));
 }
 
-// The starts that `write` leaves in a buffer of just as many starts as there are.
-template <typename Start, typename Write>
-std::vector<Start> Starts(std::size_t count, Write write) {
-    std::vector<Start> starts(count);
-    starts.resize(static_cast<std::size_t>(write(starts.data()) - starts.data()));
-    return starts;
-}
-
-template <typename Start>
-void CheckStarts(std::string_view codes, const Text& folded, Start first) {
-    const std::vector<Start> expected = reference::LineStarts<Start>(codes, first);
-    fuzz::Check(Starts<Start>(expected.size(), [&](Start* starts) {
-                    return converter::WriteLineStarts(codes, first, starts);
-                }) == expected);
+// The starts that WriteLineStarts and FoldLineBreaksWritingStarts put, from each cursor that may
+// come in, into just the room their callers give them: the literal packing of the literal starts.
+void CheckStarts(std::string_view codes, const Text& folded) {
     const converter::LineBreakParts parts(codes);
-    const std::vector<Start> ofFolded = reference::LineStarts<Start>(folded, first);
-    for (const bool inPlace : {true, false}) {
-        std::vector<Start> written;
-        const Text out = Folded(codes, inPlace, [&](std::string_view source, char* to) {
-            written = Starts<Start>(ofFolded.size(), [&](Start* starts) {
-                return converter::FoldLineBreaksWritingStarts(source, to, parts, first, starts);
+    for (const reference::Incoming& incoming : reference::kIncoming) {
+        const std::vector<std::size_t> starts = reference::LineStarts(codes, incoming.first);
+        const reference::From from = reference::FromFor(incoming, starts);
+        fuzz::Check(reference::PackedBy(
+                        codes.size(), starts.size(), from, [&](converter::PackedStarts cursor) {
+                            return converter::WriteLineStarts(codes, from.first, cursor);
+                        }) == reference::PackedLiterally(starts, from));
+        const std::vector<std::size_t> ofFolded = reference::LineStarts(folded, incoming.first);
+        const reference::From fromFolded = reference::FromFor(incoming, ofFolded);
+        for (const bool inPlace : {true, false}) {
+            reference::Packed packed;
+            const Text out = Folded(codes, inPlace, [&](std::string_view source, char* to) {
+                packed = reference::PackedBy(folded.size(), ofFolded.size(), fromFolded,
+                                             [&](converter::PackedStarts cursor) {
+                                                 return converter::FoldLineBreaksWritingStarts(
+                                                     source, to, parts, fromFolded.first, cursor);
+                                             });
+                return to + folded.size();
             });
-            return to + folded.size();
-        });
-        fuzz::Check(out == folded);
-        fuzz::Check(written == ofFolded);
+            fuzz::Check(out == folded);
+            fuzz::Check(packed == reference::PackedLiterally(ofFolded, fromFolded));
+        }
     }
 }
 
@@ -83,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 return converter::FoldLineBreaks(source, out);
                             }) == folded);
             }
-            CheckStarts<std::uint32_t>(codes, folded, 10);
-            CheckStarts<std::uint64_t>(codes, folded, std::uint64_t{5} << 30);
+            CheckStarts(codes, folded);
         }
         converter::internal::UseThreads(0);
     });

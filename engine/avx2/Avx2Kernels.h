@@ -30,10 +30,8 @@ const char* ReadSymbolBlocks(const char* next, const char* end, SymbolCutter& gr
 const char* FindLineBreak(const char* next, const char* end);
 const char* CountLineBreaks(const char* text, const char* end, LineBreakTally& tally);
 const char* FoldLineBreaks(const char* next, const char* end, char*& out, bool& afterCr);
-const char* WriteLineStarts(const char* next, const char* end, std::uint32_t startOfNext,
-                            std::uint32_t*& starts);
-const char* WriteLineStarts(const char* next, const char* end, std::uint64_t startOfNext,
-                            std::uint64_t*& starts);
+const char* WriteLineStarts(const char* next, const char* end, std::size_t startOfNext,
+                            PackedStarts& starts);
 const char* CountKept(const char* next, const char* end, std::size_t& kept);
 const char* CountHex(const char* next, const char* end, HexTally& tally);
 

@@ -69,20 +69,21 @@ inline bool LfAfter(const char* next, const char* end, std::ptrdiff_t width) {
     return end - next > width && next[width] == '\n';
 }
 
-// Writes the start after each line end that `ends` marks, the block starting at `startOfBlock`.
-template <typename Start>
-CONVERTER_AVX2 inline Start* WriteEnds(std::uint64_t ends, Start startOfBlock, Start* out) {
+// Puts the start after each line end that `ends` marks, the block starting at `startOfBlock`.
+CONVERTER_AVX2 inline void PutEnds(std::uint64_t ends, std::size_t startOfBlock,
+                                   PackedStarts& out) {
     for (; ends != 0; ends &= ends - 1)
-        *out++ = startOfBlock + static_cast<Start>(__builtin_ctzll(ends)) + 1;
-    return out;
+        out.Put(startOfBlock + static_cast<std::size_t>(__builtin_ctzll(ends)) + 1);
 }
 
+}  // namespace
+
 // Most steps of 64 codes hold no line break at all, and one test passes them by; measured on
-// arbitrary bytes, that beat writing a few starts a step whether or not they are there.
-template <typename Start>
-CONVERTER_AVX2 inline const char* WriteStarts(const char* next, const char* end, Start startOfNext,
-                                              Start*& starts) {
-    Start* out = starts;
+// arbitrary bytes, that beat writing a few starts a step whether or not they are there. The
+// cursor is worked on in a copy of its own, which the compiler keeps in registers.
+CONVERTER_AVX2 const char* WriteLineStarts(const char* next, const char* end,
+                                           std::size_t startOfNext, PackedStarts& starts) {
+    PackedStarts out = starts;
     const __m256i cr = _mm256_set1_epi8(CR);
     const __m256i lf = _mm256_set1_epi8('\n');
     for (; end - next >= 64; next += 64, startOfNext += 64) {
@@ -94,17 +95,15 @@ CONVERTER_AVX2 inline const char* WriteStarts(const char* next, const char* end,
         if (_mm256_testz_si256(breaks, breaks)) continue;
         const std::uint64_t lowEnds = LineEnds(low, LfAfter(next, end, 32));
         const std::uint64_t highEnds = LineEnds(high, LfAfter(next, end, 64));
-        out = WriteEnds(lowEnds | (highEnds << 32), startOfNext, out);
+        PutEnds(lowEnds | (highEnds << 32), startOfNext, out);
     }
     if (end - next >= 32) {
-        out = WriteEnds(LineEnds(Load32(next), LfAfter(next, end, 32)), startOfNext, out);
+        PutEnds(LineEnds(Load32(next), LfAfter(next, end, 32)), startOfNext, out);
         next += 32;
     }
     starts = out;
     return next;
 }
-
-}  // namespace
 
 // In place, a block with no LF, as most are, is only read until a CR LF pair has been folded;
 // after that, and into another buffer, it is stored as it stands. A block whose LFs all stand
@@ -138,16 +137,6 @@ CONVERTER_AVX2 const char* FoldLineBreaks(const char* next, const char* end, cha
     out = to;
     afterCr = crBefore != 0;
     return next;
-}
-
-CONVERTER_AVX2 const char* WriteLineStarts(const char* next, const char* end,
-                                           std::uint32_t startOfNext, std::uint32_t*& starts) {
-    return WriteStarts(next, end, startOfNext, starts);
-}
-
-CONVERTER_AVX2 const char* WriteLineStarts(const char* next, const char* end,
-                                           std::uint64_t startOfNext, std::uint64_t*& starts) {
-    return WriteStarts(next, end, startOfNext, starts);
 }
 
 }  // namespace converter::internal::avx2

@@ -253,38 +253,72 @@ struct FoldedResult {
 [[nodiscard]] std::optional<FoldedResult> ConvertFoldingLineBreaks(Conversion convert,
                                                                    const Stretches& text);
 
-// Writes at `starts`, in order, where the line after each line break of `codes` starts, as
-// `first` plus its offset in `codes`: as many as CountLineBreaks(codes). Gives the end of what it
-// wrote. A text's line index is made from it, many lines at a time rather than a search a line.
-//   WriteLineStarts("a\r\nb\nc", 10, out) writes 13 and 15 and gives out + 2
-std::uint32_t* WriteLineStarts(std::string_view codes, std::uint32_t first, std::uint32_t* starts);
-std::uint64_t* WriteLineStarts(std::string_view codes, std::uint64_t first, std::uint64_t* starts);
+// Where lines start, packed into a byte a line, as a text area's line index keeps them: each
+// start is a block of 256 codes (start / 256) and its place in it (start % 256). A line's place is
+// its byte in `places`; its block is that of the last mark at or before it in `marks`, which marks
+// each line whose block is not the one of the line before. Lines of fewer than 256 codes share a
+// block with the lines around them, so their starts take a byte each, and a mark for each 256
+// codes at most.
+//
+// A PackedStarts is where the next start goes: the writers below take one and give it back moved
+// past what they wrote.
+//   PackedStarts out{places, marks, 5, 0};  out.Put(10);  out.Put(300);
+//   // places holds 10 and 44; marks holds {6, 1}, for line 6, the first in block 1
+struct BlockMark {
+    std::size_t line;   // the first line of a run of lines that start in one block
+    std::size_t block;  // that block: their starts divided by 256
+};
+struct PackedStarts {
+    std::uint8_t* places;
+    BlockMark* marks;
+    std::size_t line;   // the line whose start goes next
+    std::size_t block;  // the block of the line before it, which a start there needs no mark for
+
+    void Put(std::size_t start) {
+        *places++ = static_cast<std::uint8_t>(start);
+        if (start >> 8 != block) {
+            block = start >> 8;
+            *marks++ = {line, block};
+        }
+        ++line;
+    }
+};
+// A block no start lies in: a PackedStarts that begins with it marks its first line.
+inline constexpr std::size_t kNoBlock = ~std::size_t{0};
+
+// The most marks that `lineBreaks` line starts in `codes` codes take, as the writers below write
+// them, the threads' marks before they are put together included: the room they need at `marks`.
+inline constexpr std::size_t MostBlockMarks(std::size_t codes, std::size_t lineBreaks) {
+    const std::size_t byCodes = codes / 256 + 2 * kMostParts;
+    return lineBreaks < byCodes ? lineBreaks : byCodes;
+}
+
+// Puts at `starts` where the line after each line break of `codes` starts, as `first` plus its
+// offset in `codes`: as many as CountLineBreaks(codes). A text's line index is made from it, many
+// lines at a time rather than a search a line.
+//   WriteLineStarts("a\r\nb\nc", 10, {places, marks, 1, 0}) puts 13 and 15 for lines 1 and 2
+PackedStarts WriteLineStarts(std::string_view codes, std::size_t first, PackedStarts starts);
 
 // The same for the codes of `parts` in `buffer`, taken one after another from `first` on, each part
 // on a thread of its own.
-//   WriteLineStarts("a\rbxc\r", FoldedParts({{0, 3, 1}, {4, 2, 1}}), 10, out) writes 12 and 15
-std::uint32_t* WriteLineStarts(const char* buffer, const FoldedParts& parts, std::uint32_t first,
-                               std::uint32_t* starts);
-std::uint64_t* WriteLineStarts(const char* buffer, const FoldedParts& parts, std::uint64_t first,
-                               std::uint64_t* starts);
+//   WriteLineStarts("a\rbxc\r", FoldedParts({{0, 3, 1}, {4, 2, 1}}), 10, starts) puts 12 and 15
+PackedStarts WriteLineStarts(const char* buffer, const FoldedParts& parts, std::size_t first,
+                             PackedStarts starts);
 
 // Writes `codes` at `out` with each line break folded into one CR, and gives the end of what it
 // wrote, codes.size() less the CR LF pairs; `out` may be codes.data(), which folds them in place.
 //   FoldLineBreaks("a\r\nb\n", out) writes "a\rb\r" and gives out + 4
 char* FoldLineBreaks(std::string_view codes, char* out);
 
-// Folds `codes`, whose line breaks `parts` counted, at `out` as FoldLineBreaks does, and writes
+// Folds `codes`, whose line breaks `parts` counted, at `out` as FoldLineBreaks does, and puts
 // the starts of the folded lines at `starts` as WriteLineStarts(folded, first, starts) does,
 // reading the codes from memory once: a text that comes in is folded and indexed in one pass.
-// Gives the end of the starts.
+// Gives `starts` moved past them.
 //   FoldLineBreaksWritingStarts("a\r\nb\n", out, LineBreakParts("a\r\nb\n"), 10, starts)
-//   writes "a\rb\r" at out, 12 and 14 at starts, and gives starts + 2
-std::uint32_t* FoldLineBreaksWritingStarts(std::string_view codes, char* out,
-                                           const LineBreakParts& parts, std::uint32_t first,
-                                           std::uint32_t* starts);
-std::uint64_t* FoldLineBreaksWritingStarts(std::string_view codes, char* out,
-                                           const LineBreakParts& parts, std::uint64_t first,
-                                           std::uint64_t* starts);
+//   writes "a\rb\r" at out and puts 12 and 14 at starts
+PackedStarts FoldLineBreaksWritingStarts(std::string_view codes, char* out,
+                                         const LineBreakParts& parts, std::size_t first,
+                                         PackedStarts starts);
 
 }  // namespace converter
 

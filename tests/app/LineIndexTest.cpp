@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <random>
-#include <type_traits>
 #include <vector>
 
 #include "LineIndex.h"
@@ -14,9 +13,9 @@ namespace {
 
 // Puts lines that start at `starts` in from line `line` on, with one InsertStarts.
 void InsertLines(LineIndex& index, std::size_t line, const std::vector<std::size_t>& starts) {
-    index.InsertStarts(line, [&](auto* to) {
+    index.InsertStarts(line, [&](converter::PackedStarts to) {
         for (const std::size_t start : starts)
-            *to++ = static_cast<std::remove_pointer_t<decltype(to)>>(start);
+            to.Put(start);
         return to;
     });
 }
@@ -34,11 +33,14 @@ void ExpectHolds(const LineIndex& index, const std::vector<std::size_t>& starts)
 }
 
 // Edits mostly near the one before, as typing makes them, and now and then far away, before or
-// after the lines that still owe a shift, so that the gap and the lazy step move every way:
-// along the lines between, or by settling every line after the step and starting anew. The
-// shifts grow and shrink the lines; the inserts break them, after a shift of the rest as a
-// paste of line breaks does, or alone; the removals join a few of them or all.
+// after the gap, so that it moves every way: over lines that owe a shift, and over lines that owe
+// none. The shifts grow and shrink the lines, most of them within a block of 256 codes and some
+// past many, so that a shift carries starts into the next block or leaves blocks empty; the
+// inserts break them, after a shift of the rest as a paste of line breaks does, or alone; the
+// removals join a few of them or all. Each edit is reserved for as the text area reserves: room
+// for its lines, and its largest start.
 TEST(LineIndex, HoldsTheStartsThatAPlainListGetsFromTheSameEdits) {
+    constexpr std::size_t kLongestShift = 2000;
     std::mt19937 random(7);
     LineIndex index;
     std::vector<std::size_t> starts{0};
@@ -56,9 +58,10 @@ TEST(LineIndex, HoldsTheStartsThatAPlainListGetsFromTheSameEdits) {
                 std::min(starts.size() - 1, (line + random() % 5) - std::min<std::size_t>(line, 2));
         }
         const std::size_t room = line + 1 < starts.size() ? starts[line + 1] - starts[line] - 1 : 0;
+        index.Reserve(0, starts.back() + kLongestShift);
         switch (random() % 6) {
             case 0:
-                shift(line, random() % 40);
+                shift(line, random() % 8 == 0 ? random() % kLongestShift : random() % 40);
                 break;
             case 1:  // shorter, though never so that two lines start together
                 shift(line, std::size_t{0} - random() % (room + 1));
@@ -67,7 +70,7 @@ TEST(LineIndex, HoldsTheStartsThatAPlainListGetsFromTheSameEdits) {
             case 3: {
                 const std::size_t breaks = random() % 4 + 1;
                 shift(line, 3 * breaks);
-                index.Reserve(breaks + random() % 3 * 100);
+                index.Reserve(breaks + random() % 3 * 100, starts.back());
                 std::vector<std::size_t> broken;
                 for (std::size_t i = 0; i < breaks; ++i)
                     broken.push_back(starts[line] + 1 + 3 * i + random() % 3);
@@ -79,7 +82,7 @@ TEST(LineIndex, HoldsTheStartsThatAPlainListGetsFromTheSameEdits) {
             case 4: {  // a line start between two others, with no shift first
                 if (room == 0) break;
                 const std::size_t start = starts[line] + 1 + random() % room;
-                index.Reserve(1);
+                index.Reserve(1, starts.back());
                 InsertLines(index, line + 1, {start});
                 starts.insert(starts.begin() + static_cast<std::ptrdiff_t>(line + 1), start);
                 break;
@@ -101,7 +104,7 @@ TEST(LineIndex, HoldsTheStartsThatAPlainListGetsFromTheSameEdits) {
             for (std::size_t i = random() % 300; i > 0; --i)
                 fresh.push_back(fresh.back() + 1 + random() % 20);
             index = LineIndex();
-            index.Reserve(fresh.size());
+            index.Reserve(fresh.size(), fresh.back());
             InsertLines(index, 1, std::vector<std::size_t>(fresh.begin() + 1, fresh.end()));
             starts = fresh;
         }
@@ -109,19 +112,18 @@ TEST(LineIndex, HoldsTheStartsThatAPlainListGetsFromTheSameEdits) {
     }
 }
 
-// Starts are held in 32 bits until a text may pass 4 GiB; then they are widened, each as it
-// was, before the change that needs it.
-TEST(LineIndex, WidensItsStartsForATextPast4GiB) {
+// Starts past 4 GiB, and lines of many blocks, are kept as any other, on both sides of the gap.
+TEST(LineIndex, KeepsStartsPast4GiB) {
     constexpr std::size_t k4GiB = std::size_t{1} << 32;
     LineIndex index;
-    index.Reserve(2);
+    index.Reserve(3, k4GiB + 1000);
     InsertLines(index, 1, {100, k4GiB - 10});
-    index.Shift(0, 7);  // lazily, on lines 1 and 2
-    index.Reserve(1, k4GiB + 1000);
+    index.Shift(0, 7);  // owed by lines 1 and 2
     index.Shift(1, 20);
     InsertLines(index, 3, {k4GiB + 500});
-    const std::vector<std::size_t> starts{0, 107, k4GiB - 10 + 7 + 20, k4GiB + 500};
-    ExpectHolds(index, starts);
+    ExpectHolds(index, {0, 107, k4GiB - 10 + 7 + 20, k4GiB + 500});
+    index.Remove(1, 1);  // the gap goes back over a start past 4 GiB
+    ExpectHolds(index, {0, k4GiB + 17, k4GiB + 500});
 }
 
 }  // namespace

@@ -237,11 +237,11 @@ TEST(Budget, GrantsFromTheRoomReadOnceAndKeepsWhatItRefuses) {
     UseSystemRoot(system.Root());
     const std::size_t room = 74 * kMiB - kMargin;  // 10 MiB
     EXPECT_THROW(Budget(room + 1), std::bad_alloc);
-    Budget budget(6 * kMiB);
-    budget.TakeForText(3 * kMiB, 0);
-    EXPECT_THROW(budget.TakeForText(0, kMiB / LineIndex::kBytesPerLine + 1), std::bad_alloc);
-    budget.TakeForText(0, kMiB / LineIndex::kBytesPerLine);
-    EXPECT_THROW(budget.TakeForText(1, 0), std::bad_alloc);
+    const std::size_t index = LineIndex::MostBytesFor(kMiB, 1000);
+    Budget budget(room - index);
+    EXPECT_THROW(budget.TakeForLineIndex(kMiB, 2000), std::bad_alloc);
+    budget.TakeForLineIndex(kMiB, 1000);
+    EXPECT_THROW(budget.TakeForLineIndex(0, 0), std::bad_alloc);
     UseSystemRoot("/");
 }
 
@@ -250,7 +250,7 @@ TEST(EnsureMemoryFor, RefusesNothingWhereTheSystemTellsNoRoom) {
     UseSystemRoot(empty.Root());
     EXPECT_NO_THROW(EnsureMemoryFor(std::size_t{1} << 50));
     Budget budget(std::size_t{1} << 50);
-    EXPECT_NO_THROW(budget.TakeForText(std::size_t{1} << 50, std::size_t{1} << 50));
+    EXPECT_NO_THROW(budget.TakeForLineIndex(std::size_t{1} << 50, std::size_t{1} << 50));
     EXPECT_TRUE(Fits(std::size_t{1} << 50));
     UseSystemRoot("/");
 }

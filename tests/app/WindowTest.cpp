@@ -633,7 +633,7 @@ private slots:
     }
 
     // The output area indexes the lines of a result, which for a reader's result may be one a
-    // code: a MiB of line breaks needs far more than a MiB of letters.
+    // code: a MiB of line breaks needs more than twice the room of a MiB of letters.
     void aResultOfManyLinesNeedsRoomForTheirIndex_data() {
         QTest::addColumn<QByteArray>("item");
         QTest::addColumn<bool>("fits");
@@ -646,7 +646,7 @@ private slots:
         input_->Lines().Add(item.repeated(int(kMiB)).toStdString());
         Type(output_, {u"typed"_s});
         {
-            const FakeAvailableMemory available(memory::kMargin + 4 * kMiB);
+            const FakeAvailableMemory available(memory::kMargin + 2 * kMiB);
             QCOMPARE(PressAndTakeBox(*window_, u"HEX >> ASCII"_s),
                      fits ? QString() : u"Out of memory."_s);
         }

@@ -1,12 +1,16 @@
 // The line breaks of a text that comes in (CR LF, a lone CR, a lone LF), found, counted, folded
-// into one CR and turned into the starts of the lines after them: a table of cases, then random
-// texts of every length around the kernel's steps of 32 and 64 codes, from every starting offset,
-// on both paths, against the literal rule.
+// into one CR and turned into the starts of the lines after them, packed a byte a line: a table
+// of cases, then random texts of every length around the kernel's steps of 32 and 64 codes, from
+// every starting offset, and texts of short and long lines, on both paths and in parts, against
+// the literal rule.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "Engine.h"
 #include "Reference.h"
@@ -14,48 +18,75 @@
 namespace converter {
 namespace {
 
-// What WriteLineStarts writes for `codes`, in starts of either width, from `first` on.
-template <typename Start>
-std::vector<Start> WrittenStarts(std::string_view codes, Start first) {
-    std::vector<Start> starts(codes.size() + 1, Start{7});
-    starts.resize(
-        static_cast<std::size_t>(WriteLineStarts(codes, first, starts.data()) - starts.data()));
-    return starts;
-}
-
-// Both widths of starts against the literal rule; the wide ones past 4 GiB.
+// WriteLineStarts over `codes`, from each cursor that may come in, against the literal packing
+// of the literal starts.
 void ExpectLineStarts(std::string_view codes, const std::string& where) {
-    EXPECT_EQ(WrittenStarts<std::uint32_t>(codes, 10),
-              reference::LineStarts<std::uint32_t>(codes, 10))
-        << where;
-    constexpr std::uint64_t kPastFourGiB = std::uint64_t{5} << 30;
-    EXPECT_EQ(WrittenStarts<std::uint64_t>(codes, kPastFourGiB),
-              reference::LineStarts<std::uint64_t>(codes, kPastFourGiB))
-        << where;
-}
-
-// A text's line breaks counted once, as a press counts its result, then folded and indexed in
-// one pass, in place and into another buffer, in starts of both widths: the codes and the starts
-// against the literal rule.
-template <typename Start>
-void ExpectFoldedAndIndexedInOnePass(std::string_view codes, Start first,
-                                     const std::string& where) {
-    const Text folded = reference::FoldedLineBreaks(codes);
-    const std::vector<Start> expected = reference::LineStarts<Start>(folded, first);
-    const LineBreakParts parts(codes);
-    ASSERT_EQ(parts.Codes(), codes.size()) << where;
-    ASSERT_EQ(parts.LineBreaks(), expected.size()) << where;
-    ASSERT_EQ(parts.CrLfPairs(), codes.size() - folded.size()) << where;
-    for (const bool inPlace : {true, false}) {
-        const auto [out, starts] = reference::FoldedAndIndexed(codes, parts, first, inPlace);
-        ASSERT_EQ(out, folded) << where << (inPlace ? ", in place" : "");
-        ASSERT_EQ(starts, expected) << where << (inPlace ? ", in place" : "");
+    for (const reference::Incoming& incoming : reference::kIncoming) {
+        const std::vector<std::size_t> starts = reference::LineStarts(codes, incoming.first);
+        const reference::From from = reference::FromFor(incoming, starts);
+        ASSERT_EQ(reference::PackedBy(codes.size(), starts.size(), from,
+                                      [&](PackedStarts cursor) {
+                                          return WriteLineStarts(codes, from.first, cursor);
+                                      }),
+                  reference::PackedLiterally(starts, from))
+            << where << ", " << incoming.name;
     }
 }
 
+// A text's line breaks counted once, as a press counts its result, then folded and indexed in
+// one pass, in place and into another buffer, from each cursor that may come in: the codes and
+// the packed starts against the literal rule.
 void ExpectFoldedAndIndexedInOnePass(std::string_view codes, const std::string& where) {
-    ExpectFoldedAndIndexedInOnePass<std::uint32_t>(codes, 10, where);
-    ExpectFoldedAndIndexedInOnePass<std::uint64_t>(codes, std::uint64_t{5} << 30, where);
+    const Text folded = reference::FoldedLineBreaks(codes);
+    const LineBreakParts parts(codes);
+    ASSERT_EQ(parts.Codes(), codes.size()) << where;
+    ASSERT_EQ(parts.CrLfPairs(), codes.size() - folded.size()) << where;
+    for (const reference::Incoming& incoming : reference::kIncoming) {
+        const std::vector<std::size_t> starts = reference::LineStarts(folded, incoming.first);
+        ASSERT_EQ(parts.LineBreaks(), starts.size()) << where;
+        const reference::From from = reference::FromFor(incoming, starts);
+        for (const bool inPlace : {true, false}) {
+            const std::string at =
+                where + ", " + incoming.name + (inPlace ? ", in place" : ", elsewhere");
+            const auto [out, packed] = reference::FoldedAndIndexed(codes, parts, from, inPlace);
+            ASSERT_EQ(out, folded) << at;
+            ASSERT_EQ(packed, reference::PackedLiterally(starts, from)) << at;
+        }
+    }
+}
+
+// `folded` cut at `count` - 1 random places into the parts of one buffer, with an LF between
+// them that no part holds, as a press leaves its result; WriteLineStarts over those parts, from
+// each cursor that may come in, against the literal packing of the literal starts.
+void ExpectPartsIndexed(const Text& folded, unsigned count, std::mt19937& random,
+                        const std::string& where) {
+    std::uniform_int_distribution<std::size_t> place(0, folded.size());
+    std::vector<std::size_t> cuts{0, folded.size()};
+    for (unsigned cut = 1; cut < count; ++cut)
+        cuts.push_back(place(random));
+    std::sort(cuts.begin(), cuts.end());
+    Text buffer;
+    std::vector<FoldedParts::Part> parts;
+    for (std::size_t cut = 0; cut + 1 < cuts.size(); ++cut) {
+        const std::string_view held =
+            std::string_view(folded).substr(cuts[cut], cuts[cut + 1] - cuts[cut]);
+        parts.push_back({buffer.size(), held.size(),
+                         static_cast<std::size_t>(std::count(held.begin(), held.end(), '\r'))});
+        buffer += held;
+        buffer += '\n';
+    }
+    const FoldedParts inBuffer(parts.data(), static_cast<unsigned>(parts.size()));
+    for (const reference::Incoming& incoming : reference::kIncoming) {
+        const std::vector<std::size_t> starts = reference::LineStarts(folded, incoming.first);
+        const reference::From from = reference::FromFor(incoming, starts);
+        ASSERT_EQ(reference::PackedBy(folded.size(), starts.size(), from,
+                                      [&](PackedStarts cursor) {
+                                          return WriteLineStarts(buffer.data(), inBuffer,
+                                                                 from.first, cursor);
+                                      }),
+                  reference::PackedLiterally(starts, from))
+            << where << ", " << count << " parts, " << incoming.name;
+    }
 }
 
 struct Case {
@@ -190,6 +221,57 @@ TEST(LineBreaks, AreFoldedAndIndexedInOnePassAcrossStretches) {
         });
         reference::OnEachThreadCount([&](unsigned threads) {
             ExpectFoldedAndIndexedInOnePass(codes, std::to_string(threads) + " threads " + shown);
+        });
+    }
+}
+
+// The lengths of a text's lines, each drawn from one of `lengths` in turn, chosen at random:
+// lines shorter than a block of 256 codes share its mark; longer ones skip one or several blocks
+// between marks; and among a mix of both, some are longer than a part, which then holds no line
+// break at all.
+struct Layout {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::size_t>> lengths;  // the shortest and the longest
+};
+
+const Layout kLayouts[] = {
+    {"short lines", {{0, 255}}},
+    {"long lines", {{256, 1300}}},
+    {"mixed lines", {{0, 80}, {0, 80}, {250, 260}, {700, 3000}, {5000, 9000}}},
+};
+
+// A text of some 48 KiB in lines of `layout`, each ended by a line break of any kind.
+Text TextOf(const Layout& layout, std::mt19937& random) {
+    std::uniform_int_distribution<std::size_t> which(0, layout.lengths.size() - 1);
+    std::uniform_int_distribution<int> kind(0, 2);
+    Text codes;
+    while (codes.size() < std::size_t{48} << 10) {
+        const auto [shortest, longest] = layout.lengths[which(random)];
+        codes.append(std::uniform_int_distribution<std::size_t>(shortest, longest)(random), 'x');
+        codes += std::array<const char*, 3>{"\r", "\n", "\r\n"}[kind(random)];
+    }
+    return codes;
+}
+
+// Every writer of starts, on one thread and in as many parts as there may be, each part's marks
+// put from no block on: put together, they must drop each part's first mark where it repeats the
+// block the part before ends in, and keep it where it does not, and the parts' marks must fit in
+// the room that MostBlockMarks gives.
+TEST(LineBreaks, PackTheirStartsOnOneThreadAndInPartsAsTheLiteralPacking) {
+    std::mt19937 random(8);
+    for (const Layout& layout : kLayouts) {
+        const Text codes = TextOf(layout, random);
+        const Text folded = reference::FoldedLineBreaks(codes);
+        reference::OnEachPath([&](const char* path) {
+            for (const unsigned parts : {1u, 3u, 7u, kMostParts}) {
+                internal::UseThreads(parts);
+                const std::string where = std::string(path) + ", " + layout.name + ", " +
+                                          std::to_string(parts) + " threads";
+                ExpectLineStarts(codes, where);
+                ExpectFoldedAndIndexedInOnePass(codes, where);
+                ExpectPartsIndexed(folded, parts, random, where);
+            }
+            internal::UseThreads(0);
         });
     }
 }

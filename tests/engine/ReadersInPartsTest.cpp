@@ -214,12 +214,15 @@ TEST_P(ReadersInParts, FoldWhatTheyReadAsTheWholeResultFolds) {
                     ASSERT_GT(result->buffer.capacity(), result->buffer.size()) << where;
                     const Text folded =
                         reference::FoldedLineBreaks(*Convert(reader.convert, *text));
-                    const auto [joined, starts] = reference::JoinedAndIndexed(*result, 5u);
+                    const reference::From from{5, 0, kNoBlock};
+                    const auto [joined, packed] = reference::JoinedAndIndexed(*result, from);
                     ASSERT_EQ(joined, folded) << where;
                     EXPECT_EQ(result->parts.LineBreaks(),
                               std::count(folded.begin(), folded.end(), '\r'))
                         << where;
-                    EXPECT_EQ(starts, reference::LineStarts<std::uint32_t>(folded, 5)) << where;
+                    EXPECT_EQ(packed,
+                              reference::PackedLiterally(reference::LineStarts(folded, 5), from))
+                        << where;
                 }
             }
         }

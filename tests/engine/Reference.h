@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,12 +176,102 @@ inline std::vector<std::size_t> LineBreakStarts(std::string_view codes) {
 }
 
 // Where the line after each of those line breaks starts, `first` plus its offset.
-template <typename Start>
-std::vector<Start> LineStarts(std::string_view codes, Start first) {
-    std::vector<Start> starts;
+inline std::vector<std::size_t> LineStarts(std::string_view codes, std::size_t first) {
+    std::vector<std::size_t> starts;
     for (const std::size_t at : LineBreakStarts(codes))
-        starts.push_back(static_cast<Start>(first + at + (codes.substr(at, 2) == "\r\n" ? 2 : 1)));
+        starts.push_back(first + at + (codes.substr(at, 2) == "\r\n" ? 2 : 1));
     return starts;
+}
+
+// Where a writer's starts begin: the start of the text's first code, and the line and the block
+// of the cursor that comes in.
+struct From {
+    std::size_t first;
+    std::size_t line;
+    std::size_t block;
+};
+
+// How the cursor that comes in stands to the first line that a writer puts: in no block, as an
+// empty index's, which marks that line; in that line's block, which needs no mark; or in the
+// block before it, which does.
+enum class Before { kNoBlock, kSameBlock, kBlockBefore };
+
+struct Incoming {
+    const char* name;
+    std::size_t first;
+    std::size_t line;
+    Before before;
+};
+
+// Past 4 GiB a start's block takes more than 24 bits, and 250 codes before a block ends a text's
+// first lines start in the next.
+inline constexpr std::size_t kPastFourGiB = (std::size_t{5} << 30) + 250;
+inline constexpr Incoming kIncoming[] = {
+    {"into an empty index", 10, 0, Before::kNoBlock},
+    {"after a line in the first line's block", kPastFourGiB, 1000, Before::kSameBlock},
+    {"after a line in the block before", kPastFourGiB, 1000, Before::kBlockBefore},
+};
+
+// Where `incoming` puts the starts of a text whose lines start at `starts`; for a text of none,
+// the block is taken as where the text starts.
+inline From FromFor(const Incoming& incoming, const std::vector<std::size_t>& starts) {
+    if (incoming.before == Before::kNoBlock)
+        return {incoming.first, incoming.line, converter::kNoBlock};
+    const std::size_t firstBlock = (starts.empty() ? incoming.first : starts.front()) / 256;
+    return {incoming.first, incoming.line,
+            firstBlock - (incoming.before == Before::kBlockBefore ? 1 : 0)};
+}
+
+// Line starts as a text area's line index packs them, and where the cursor that put them ends.
+struct Packed {
+    std::vector<std::uint8_t> places;
+    std::vector<std::pair<std::size_t, std::size_t>> marks;  // each mark's line and block
+    std::size_t line = 0;
+    std::size_t block = 0;
+
+    bool operator==(const Packed&) const = default;
+};
+
+inline void PrintTo(const Packed& packed, std::ostream* out) {
+    *out << "places";
+    for (const std::uint8_t place : packed.places)
+        *out << " " << static_cast<unsigned>(place);
+    *out << ", marks";
+    for (const auto& [line, block] : packed.marks)
+        *out << " " << line << ":" << block;
+    *out << ", ending at line " << packed.line << " after block " << packed.block;
+}
+
+// `starts` packed from line `from.line` on, after a line in block `from.block`, as the packing is
+// worded: each start's place, start % 256, and a mark of its line and its block, start / 256,
+// wherever that block is not the one of the line before.
+inline Packed PackedLiterally(const std::vector<std::size_t>& starts, const From& from) {
+    Packed packed{{}, {}, from.line, from.block};
+    for (const std::size_t start : starts) {
+        packed.places.push_back(static_cast<std::uint8_t>(start % 256));
+        if (start / 256 != packed.block) {
+            packed.block = start / 256;
+            packed.marks.emplace_back(packed.line, packed.block);
+        }
+        ++packed.line;
+    }
+    return packed;
+}
+
+// What `write(cursor)` puts, the cursor coming in at `from`, in just the room its caller gives
+// `lineBreaks` starts in `codes` codes: a place for each, and MostBlockMarks(codes, lineBreaks)
+// marks, so that a store past them lands outside, where the sanitizer sees it.
+template <typename Write>
+Packed PackedBy(std::size_t codes, std::size_t lineBreaks, const From& from, Write write) {
+    std::vector<std::uint8_t> places(lineBreaks);
+    std::vector<converter::BlockMark> marks(converter::MostBlockMarks(codes, lineBreaks));
+    const converter::PackedStarts end =
+        write(converter::PackedStarts{places.data(), marks.data(), from.line, from.block});
+    Packed packed{{}, {}, end.line, end.block};
+    packed.places.assign(places.data(), end.places);
+    for (const converter::BlockMark* mark = marks.data(); mark != end.marks; ++mark)
+        packed.marks.emplace_back(mark->line, mark->block);
+    return packed;
 }
 
 // The text with each of those line breaks replaced by one CR.
@@ -198,47 +290,46 @@ inline Text FoldedLineBreaks(std::string_view codes) {
 
 // What the engine's FoldLineBreaksWritingStarts leaves of `codes`, counted in `parts`, in place
 // or into a buffer of its own: the folded codes, as many as the parts say, and the starts of
-// their lines from `first` on, to set against FoldedLineBreaks and LineStarts.
-template <typename Start>
-std::pair<Text, std::vector<Start>> FoldedAndIndexed(std::string_view codes,
-                                                     const converter::LineBreakParts& parts,
-                                                     Start first, bool inPlace) {
+// their lines, to set against FoldedLineBreaks and the literal packing of their LineStarts.
+inline std::pair<Text, Packed> FoldedAndIndexed(std::string_view codes,
+                                                const converter::LineBreakParts& parts,
+                                                const From& from, bool inPlace) {
     Text out = inPlace ? Text(codes) : Text(codes.size(), '?');
-    std::vector<Start> starts(codes.size() + 1, Start{7});
-    starts.resize(static_cast<std::size_t>(
-        converter::FoldLineBreaksWritingStarts(codes, out.data(), parts, first, starts.data()) -
-        starts.data()));
-    out.resize(codes.size() - std::min(codes.size(), parts.CrLfPairs()));
-    return {out, starts};
+    const std::size_t folded = codes.size() - std::min(codes.size(), parts.CrLfPairs());
+    const Packed packed =
+        PackedBy(folded, parts.LineBreaks(), from, [&](converter::PackedStarts starts) {
+            return converter::FoldLineBreaksWritingStarts(codes, out.data(), parts, from.first,
+                                                          starts);
+        });
+    out.resize(folded);
+    return {out, packed};
 }
 
 // The codes of the parts of a press's folded result, one after another, and the starts that the
-// engine's WriteLineStarts writes for them from `first` on; empty where a part lies outside the
-// buffer or before the part before it, or holds an LF or another count of line breaks than it
-// says, so that a comparison with FoldedLineBreaks and LineStarts fails.
-template <typename Start>
-std::pair<Text, std::vector<Start>> JoinedAndIndexed(const converter::FoldedResult& result,
-                                                     Start first) {
+// engine's WriteLineStarts puts for them; empty where a part lies outside the buffer or before
+// the part before it, or holds an LF or another count of line breaks than it says, so that a
+// comparison with FoldedLineBreaks and the literal packing of their LineStarts fails.
+inline std::pair<Text, Packed> JoinedAndIndexed(const converter::FoldedResult& result,
+                                                const From& from) {
     const converter::FoldedParts& parts = result.parts;
     const std::string_view buffer = result.buffer;
     Text joined;
     std::size_t after = 0;  // where the part before ends
     for (unsigned part = 0; part < parts.Count(); ++part) {
-        const auto [from, codes, lineBreaks] = parts[part];
-        if (from < after || from > buffer.size() || codes > buffer.size() - from || codes == 0)
-            return {};
-        const std::string_view held = buffer.substr(from, codes);
+        const auto [at, codes, lineBreaks] = parts[part];
+        if (at < after || at > buffer.size() || codes > buffer.size() - at || codes == 0) return {};
+        const std::string_view held = buffer.substr(at, codes);
         if (held.find('\n') != std::string_view::npos ||
             static_cast<std::size_t>(std::count(held.begin(), held.end(), '\r')) != lineBreaks)
             return {};
         joined += held;
-        after = from + codes;
+        after = at + codes;
     }
     if (joined.size() != parts.Codes()) return {};
-    std::vector<Start> starts(joined.size() + 1, Start{7});
-    starts.resize(static_cast<std::size_t>(
-        converter::WriteLineStarts(buffer.data(), parts, first, starts.data()) - starts.data()));
-    return {joined, starts};
+    return {joined,
+            PackedBy(joined.size(), parts.LineBreaks(), from, [&](converter::PackedStarts starts) {
+                return converter::WriteLineStarts(buffer.data(), parts, from.first, starts);
+            })};
 }
 
 // Runs `check(path)` once on each path that this processor has, the scalar one first.
