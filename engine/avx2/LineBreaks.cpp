@@ -70,10 +70,26 @@ inline bool LfAfter(const char* next, const char* end, std::ptrdiff_t width) {
 }
 
 // Puts the start after each line end that `ends` marks, the block starting at `startOfBlock`.
+// The starts of 64 codes fall in two blocks of 256 at most: the first start in each is put whole,
+// which marks it where its block is new, and those after it in the same block as places alone.
 CONVERTER_AVX2 inline void PutEnds(std::uint64_t ends, std::size_t startOfBlock,
                                    PackedStarts& out) {
-    for (; ends != 0; ends &= ends - 1)
-        out.Put(startOfBlock + static_cast<std::size_t>(__builtin_ctzll(ends)) + 1);
+    while (ends != 0) {
+        const std::size_t start =
+            startOfBlock + static_cast<std::size_t>(__builtin_ctzll(ends)) + 1;
+        out.Put(start);
+        ends &= ends - 1;
+        // The ends below this offset start lines in the same block.
+        const std::size_t inBlock = (start | 255) - startOfBlock;
+        const std::uint64_t same =
+            inBlock >= 64 ? ends : ends & ((std::uint64_t{1} << inBlock) - 1);
+        for (std::uint64_t rest = same; rest != 0; rest &= rest - 1) {
+            *out.places++ = static_cast<std::uint8_t>(
+                startOfBlock + static_cast<std::size_t>(__builtin_ctzll(rest)) + 1);
+        }
+        out.line += static_cast<std::size_t>(__builtin_popcountll(same));
+        ends &= ~same;
+    }
 }
 
 }  // namespace
