@@ -965,7 +965,7 @@ void PrintPeakOfPaste(TMemo& input) {
     RunEventLoop(200);
     const long peakKib = StatusKib("VmHWM:");
     PrintPeakTable("paste peak", "10M short lines, Ctrl+V", idleKib, peakKib, "pasted KiB",
-                   static_cast<double>(input.Size()), "<= 2");
+                   static_cast<double>(input.Size()), "<= 1.5");
 }
 
 // The memory Ctrl+A and Ctrl+C of the 151 MB "ASCII >> BINARY" result take over the idle window,
