@@ -18,6 +18,7 @@
 #define CONVERTER_LINEINDEX_H
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,7 @@ public:
         const converter::PackedStarts end = write(BeforeEnd());
         before_ = end.line;
         marksBefore_ = static_cast<std::size_t>(end.marks - marks_.get());
+        assert(before_ + after_ <= placesRoom_ && marksBefore_ + marksAfter_ <= marksRoom_);
     }
     // Lines `first` to `first + count - 1` go; line 0 never does.
     void Remove(std::size_t first, std::size_t count) noexcept;
