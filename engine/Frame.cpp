@@ -161,20 +161,47 @@ std::size_t SizeOf(const std::string_view* first, const std::string_view* last) 
 }  // namespace
 
 // A list of many lines (the window's, in lines of 76, holds one for every 77 codes) is summed on
-// several threads, each over its own part of the list, as a large result is written.
+// several threads, each over its own chunk of the list, as a large result is written.
+LineChunks ChunksOf(const Views& lines, unsigned count) {
+    assert(count >= 1 && count <= kMostThreads);
+    LineChunks chunks;
+    chunks.count = count;
+    const std::size_t each = (lines.size() + count - 1) / count;
+    for (unsigned chunk = 0; chunk <= count; ++chunk)
+        chunks.firstLine[chunk] = std::min(lines.size(), chunk * each);
+    std::array<std::size_t, kMostThreads> sums{};
+    const auto sum = [&](unsigned chunk) {
+        const std::size_t first = chunks.firstLine[chunk];
+        const std::size_t last = chunks.firstLine[chunk + 1];
+        sums[chunk] =
+            SizeOf(lines.data() + first, lines.data() + last) + (last - first) * lines.Between();
+    };
+    if (lines.size() < kManyLines) {
+        for (unsigned chunk = 0; chunk < count; ++chunk)
+            sum(chunk);
+    } else {
+        RunParts(count, sum);
+    }
+    for (unsigned chunk = 0; chunk < count; ++chunk)
+        chunks.codesBefore[chunk + 1] = chunks.codesBefore[chunk] + sums[chunk];
+    return chunks;
+}
+
+// The last line has no CR after it.
 std::size_t JoinedSize(const Views& lines) {
     if (lines.empty()) return 0;
-    constexpr std::size_t kManyLines = std::size_t{1} << 18;
-    const unsigned parts =
+    const unsigned count =
         lines.size() < kManyLines ? 1 : ThreadsFor(lines.size() * sizeof(std::string_view));
-    std::array<std::size_t, kMostThreads> sums{};
-    const std::size_t each = (lines.size() + parts - 1) / parts;
-    RunParts(parts, [&](unsigned part) {
-        const std::size_t first = std::min(lines.size(), part * each);
-        const std::size_t last = std::min(lines.size(), first + each);
-        sums[part] = SizeOf(lines.data() + first, lines.data() + last);
-    });
-    return std::accumulate(sums.begin(), sums.end(), (lines.size() - 1) * lines.Between());
+    return ChunksOf(lines, count).codesBefore[count] - lines.Between();
+}
+
+Place LineChunks::PlaceOf(const Views& lines, std::size_t code) const {
+    unsigned chunk = count;
+    while (chunk > 0 && (codesBefore[chunk] > code || firstLine[chunk] == lines.size()))
+        --chunk;
+    Place place{firstLine[chunk], 0};
+    Advance(lines, place, code - codesBefore[chunk]);
+    return place;
 }
 
 namespace {

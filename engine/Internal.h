@@ -59,6 +59,9 @@ ConversionResult NonsensToText(const Views& text, WrittenParts* written = nullpt
 // The size of the joined text.
 std::size_t JoinedSize(const Views& text);
 
+// From this many lines on, a list's line sizes are summed on several threads.
+inline constexpr std::size_t kManyLines = std::size_t{1} << 18;
+
 // The size of TrimEnds of the joined text, the codes that TextToNonsens writes.
 std::size_t TrimmedSize(const Views& text);
 
@@ -368,11 +371,29 @@ ItemTable<span> TableOf(Write write) {
     return table;
 }
 
+// A list of lines cut into chunks of about as many lines each, with where each starts in the
+// joined text: a place in it is found from the start of the chunk it falls in, over the lines of
+// that chunk alone, rather than over every line before it.
+struct LineChunks {
+    unsigned count = 0;
+    // Chunk `c` holds the lines from firstLine[c] to firstLine[c + 1], and the codes of the joined
+    // text before it are codesBefore[c], its CRs counted; the entries at `count` are the end.
+    std::array<std::size_t, kMostThreads + 1> firstLine{};
+    std::array<std::size_t, kMostThreads + 1> codesBefore{};
+
+    // Where code `code` of the joined text lies, as Advance from its start finds it.
+    Place PlaceOf(const Views& lines, std::size_t code) const;
+};
+
+// `lines` in `count` chunks, at most kMostThreads, summed on `count` threads where they are many.
+LineChunks ChunksOf(const Views& lines, unsigned count);
+
 // Writes the items of the `count` codes of the joined text from code `first` on, each `span`
 // codes long, at `out`, on as many threads as ThreadsFor gives for their size. Each thread takes
 // a stretch of codes whose items begin at a place known from its first code, a whole number of
-// cache lines after `out`; `write(codes, n, at)` writes the items of the n codes that lie in
-// memory at `codes` at `at`, and gives the end of what it wrote.
+// cache lines after `out`, and finds where that code lies itself, from the chunk of lines it
+// falls in; `write(codes, n, at)` writes the items of the n codes that lie in memory at `codes`
+// at `at`, and gives the end of what it wrote.
 template <typename Write>
 void WriteParts(const Views& lines, std::size_t first, std::size_t count, std::size_t span,
                 char* out, const Write& write) {
@@ -382,33 +403,28 @@ void WriteParts(const Views& lines, std::size_t first, std::size_t count, std::s
     const std::size_t wanted = std::min<std::size_t>(ThreadsFor(count * span), most);
     const std::size_t each = (count + kStep * wanted - 1) / (kStep * wanted) * kStep;
     const auto parts = static_cast<unsigned>((count + each - 1) / each);
-    std::array<Place, kMostThreads> places;
-    Advance(lines, places[0], first);
-    for (unsigned part = 1; part < parts; ++part) {
-        places[part] = places[part - 1];
-        Advance(lines, places[part], each);
-    }
+    const LineChunks chunks = ChunksOf(lines, parts);
     RunParts(parts, [&](unsigned part) {
+        const Place place = chunks.PlaceOf(lines, first + part * each);
         char* at = out + part * each * span;
         // Short spans (lines apart, and the CRs between them) are copied together first, so that
         // the kernels take whole blocks of them rather than the scalar code each one by itself.
         constexpr std::size_t kStaged = 4096;
         char staged[kStaged];
         std::size_t filled = 0;
-        ForEachSpan(lines, places[part], std::min(each, count - part * each),
-                    [&](std::string_view codes) {
-                        const bool isShort = codes.size() < kShortLine;
-                        if (!isShort || filled + codes.size() > kStaged) {
-                            at = write(staged, filled, at);
-                            filled = 0;
-                        }
-                        if (!isShort) {
-                            at = write(codes.data(), codes.size(), at);
-                            return;
-                        }
-                        std::memcpy(staged + filled, codes.data(), codes.size());
-                        filled += codes.size();
-                    });
+        ForEachSpan(lines, place, std::min(each, count - part * each), [&](std::string_view codes) {
+            const bool isShort = codes.size() < kShortLine;
+            if (!isShort || filled + codes.size() > kStaged) {
+                at = write(staged, filled, at);
+                filled = 0;
+            }
+            if (!isShort) {
+                at = write(codes.data(), codes.size(), at);
+                return;
+            }
+            std::memcpy(staged + filled, codes.data(), codes.size());
+            filled += codes.size();
+        });
         at = write(staged, filled, at);
     });
 }
