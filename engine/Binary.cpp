@@ -159,13 +159,14 @@ ConversionResult BinaryToText(const LineList& lines) {
 namespace internal {
 
 ConversionResult TextToBinary(const Views& lines) {
-    const std::size_t codes = internal::JoinedSize(lines);
+    const internal::LineChunks chunks = internal::ChunksOf(lines);
+    const std::size_t codes = chunks.joined;
     if (codes == 0) return std::nullopt;
     BinaryItems();  // made before the threads need it
     const internal::VectorKernels* const vector = internal::Vector();
     const bool stream = codes * kItemSpan >= internal::StreamFrom();
     return internal::JoinItems<kItemSpan>(
-        lines, codes, [vector, stream](const char* from, std::size_t count, char* out) {
+        lines, chunks, [vector, stream](const char* from, std::size_t count, char* out) {
             return WriteItems(from, count, out, vector, stream);
         });
 }

@@ -162,12 +162,12 @@ std::size_t SizeOf(const std::string_view* first, const std::string_view* last) 
 
 // A list of many lines (the window's, in lines of 76, holds one for every 77 codes) is summed on
 // several threads, each over its own chunk of the list, as a large result is written.
-LineChunks ChunksOf(const Views& lines, unsigned count) {
-    assert(count >= 1 && count <= kMostThreads);
+LineChunks ChunksOf(const Views& lines) {
+    const bool many = lines.size() >= kManyLines;
     LineChunks chunks;
-    chunks.count = count;
-    const std::size_t each = (lines.size() + count - 1) / count;
-    for (unsigned chunk = 0; chunk <= count; ++chunk)
+    chunks.count = many ? ThreadsFor(lines.size() * sizeof(std::string_view)) : kMostThreads;
+    const std::size_t each = (lines.size() + chunks.count - 1) / chunks.count;
+    for (unsigned chunk = 0; chunk <= chunks.count; ++chunk)
         chunks.firstLine[chunk] = std::min(lines.size(), chunk * each);
     std::array<std::size_t, kMostThreads> sums{};
     const auto sum = [&](unsigned chunk) {
@@ -176,24 +176,20 @@ LineChunks ChunksOf(const Views& lines, unsigned count) {
         sums[chunk] =
             SizeOf(lines.data() + first, lines.data() + last) + (last - first) * lines.Between();
     };
-    if (lines.size() < kManyLines) {
-        for (unsigned chunk = 0; chunk < count; ++chunk)
-            sum(chunk);
+    if (many) {
+        RunParts(chunks.count, sum);
     } else {
-        RunParts(count, sum);
+        for (unsigned chunk = 0; chunk < chunks.count; ++chunk)
+            sum(chunk);
     }
-    for (unsigned chunk = 0; chunk < count; ++chunk)
+    for (unsigned chunk = 0; chunk < chunks.count; ++chunk)
         chunks.codesBefore[chunk + 1] = chunks.codesBefore[chunk] + sums[chunk];
+    // The last line has no CR after it.
+    if (!lines.empty()) chunks.joined = chunks.codesBefore[chunks.count] - lines.Between();
     return chunks;
 }
 
-// The last line has no CR after it.
-std::size_t JoinedSize(const Views& lines) {
-    if (lines.empty()) return 0;
-    const unsigned count =
-        lines.size() < kManyLines ? 1 : ThreadsFor(lines.size() * sizeof(std::string_view));
-    return ChunksOf(lines, count).codesBefore[count] - lines.Between();
-}
+std::size_t JoinedSize(const Views& lines) { return ChunksOf(lines).joined; }
 
 Place LineChunks::PlaceOf(const Views& lines, std::size_t code) const {
     unsigned chunk = count;

@@ -227,11 +227,12 @@ ConversionResult HexToText(const LineList& lines) {
 namespace internal {
 
 ConversionResult TextToHex(const Views& lines) {
-    const std::size_t codes = internal::JoinedSize(lines);
+    const internal::LineChunks chunks = internal::ChunksOf(lines);
+    const std::size_t codes = chunks.joined;
     const internal::VectorKernels* const vector = internal::Vector();
     const bool stream = codes * kItemSpan >= internal::StreamFrom();
     return internal::JoinItems<kItemSpan>(
-        lines, codes, [vector, stream](const char* from, std::size_t count, char* out) {
+        lines, chunks, [vector, stream](const char* from, std::size_t count, char* out) {
             return WriteItems(from, count, out, vector, stream);
         });
 }

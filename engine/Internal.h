@@ -375,6 +375,7 @@ ItemTable<span> TableOf(Write write) {
 // joined text: a place in it is found from the start of the chunk it falls in, over the lines of
 // that chunk alone, rather than over every line before it.
 struct LineChunks {
+    std::size_t joined = 0;  // the size of the joined text
     unsigned count = 0;
     // Chunk `c` holds the lines from firstLine[c] to firstLine[c + 1], and the codes of the joined
     // text before it are codesBefore[c], its CRs counted; the entries at `count` are the end.
@@ -385,25 +386,25 @@ struct LineChunks {
     Place PlaceOf(const Views& lines, std::size_t code) const;
 };
 
-// `lines` in `count` chunks, at most kMostThreads, summed on `count` threads where they are many.
-LineChunks ChunksOf(const Views& lines, unsigned count);
+// `lines` in chunks: one for each thread that sums them where they are many, kMostThreads where
+// one thread does.
+LineChunks ChunksOf(const Views& lines);
 
 // Writes the items of the `count` codes of the joined text from code `first` on, each `span`
 // codes long, at `out`, on as many threads as ThreadsFor gives for their size. Each thread takes
 // a stretch of codes whose items begin at a place known from its first code, a whole number of
-// cache lines after `out`, and finds where that code lies itself, from the chunk of lines it
-// falls in; `write(codes, n, at)` writes the items of the n codes that lie in memory at `codes`
-// at `at`, and gives the end of what it wrote.
+// cache lines after `out`, and finds where that code lies itself, from the chunk of `chunks`
+// (ChunksOf(lines)) it falls in; `write(codes, n, at)` writes the items of the n codes that lie
+// in memory at `codes` at `at`, and gives the end of what it wrote.
 template <typename Write>
-void WriteParts(const Views& lines, std::size_t first, std::size_t count, std::size_t span,
-                char* out, const Write& write) {
+void WriteParts(const Views& lines, const LineChunks& chunks, std::size_t first, std::size_t count,
+                std::size_t span, char* out, const Write& write) {
     constexpr std::size_t kStep = 64;  // codes, whose items fill whole cache lines
     if (count == 0) return;
     const std::size_t most = (count + kStep - 1) / kStep;
     const std::size_t wanted = std::min<std::size_t>(ThreadsFor(count * span), most);
     const std::size_t each = (count + kStep * wanted - 1) / (kStep * wanted) * kStep;
     const auto parts = static_cast<unsigned>((count + each - 1) / each);
-    const LineChunks chunks = ChunksOf(lines, parts);
     RunParts(parts, [&](unsigned part) {
         const Place place = chunks.PlaceOf(lines, first + part * each);
         char* at = out + part * each * span;
@@ -436,15 +437,17 @@ inline constexpr std::size_t kStreamFrom = std::size_t{32} << 20;
 std::size_t StreamFrom();
 void UseStreamFrom(std::size_t size);
 
-// Every code of the joined text, `codes` of them, as its item, the items separated by one space,
-// as `write(codes, n, at)` writes the items of n codes, each with its space after it.
-//   JoinItems<5>(lines, 2, WriteHex) == "0x48 0x69" for {"Hi"}
+// Every code of the joined text of `lines`, which `chunks` (ChunksOf(lines)) cut, as its item,
+// the items separated by one space, as `write(codes, n, at)` writes the items of n codes, each
+// with its space after it.
+//   JoinItems<5>(lines, ChunksOf(lines), WriteHex) == "0x48 0x69" for {"Hi"}
 // The last item's space lands in the one code of room that every result has past its end.
 template <std::size_t span, typename Write>
-Text JoinItems(const Views& lines, std::size_t codes, const Write& write) {
+Text JoinItems(const Views& lines, const LineChunks& chunks, const Write& write) {
+    const std::size_t codes = chunks.joined;
     if (codes == 0) return Text();
     return MakeText(codes * span - 1,
-                    [&](char* out) { WriteParts(lines, 0, codes, span, out, write); });
+                    [&](char* out) { WriteParts(lines, chunks, 0, codes, span, out, write); });
 }
 
 // Cuts the codes it is given into groups of `size` and writes the code that `read` gives for each

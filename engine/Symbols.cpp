@@ -262,7 +262,8 @@ ConversionResult NonsensToText(const LineList& lines) {
 namespace internal {
 
 ConversionResult TextToNonsens(const Views& lines) {
-    const std::size_t size = internal::JoinedSize(lines);
+    const internal::LineChunks chunks = internal::ChunksOf(lines);
+    const std::size_t size = chunks.joined;
     const std::size_t lead = LeadingBlanks(lines);
     if (lead == size) return Text();
     const std::size_t kept = size - lead - TrailingBlanks(lines);
@@ -270,7 +271,7 @@ ConversionResult TextToNonsens(const Views& lines) {
     const internal::VectorKernels* const vector = internal::Vector();
     const bool stream = kept * kGroupSize >= internal::StreamFrom();
     return internal::MakeText(kept * kGroupSize, [&](char* out) {
-        internal::WriteParts(lines, lead, kept, kGroupSize, out,
+        internal::WriteParts(lines, chunks, lead, kept, kGroupSize, out,
                              [vector, stream](const char* codes, std::size_t count, char* at) {
                                  return WriteGroups(codes, count, at, vector, stream);
                              });
