@@ -238,12 +238,13 @@ ConversionResult TextToHex(const Views& lines) {
 }
 
 ConversionResult HexToText(const Views& lines, internal::WrittenParts* written) {
-    const std::size_t joined = internal::JoinedSize(lines);
+    const internal::LineChunks chunks = internal::ChunksOf(lines);
+    const std::size_t joined = chunks.joined;
     const internal::VectorKernels* const vector = internal::Vector();
     const unsigned parts = joined == 0 ? 1 : internal::ThreadsFor(joined);
     return internal::MakeTextUpTo(joined / 2, [&](char* const begin) {
         if (parts > 1)
-            return internal::ReadInParts(lines, joined, parts, begin, InParts{vector}, written);
+            return internal::ReadInParts(lines, chunks, parts, begin, InParts{vector}, written);
         Reader reader{Cutter(begin), vector};
         internal::ReadText(lines, reader);
         return static_cast<std::size_t>(reader.pairs.out - begin);

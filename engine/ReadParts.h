@@ -88,8 +88,9 @@ void ReadBetween(const Views& text, Place from, Place to, PieceEnd ending, Reade
     read(&tail, 1, ending);
 }
 
-// Reads the `joined` codes of `text` in `parts` parts, one a thread, into the result at `begin`;
-// gives how many codes it wrote. `family` says how its reader reads in parts:
+// Reads the joined text of `text`, which `chunks` (ChunksOf(text)) cut, in `parts` parts, one a
+// thread, into the result at `begin`; gives how many codes it wrote. Each thread finds where its
+// part begins from the chunk it falls in. `family` says how its reader reads in parts:
 //   kGroupSize                       the codes each code of the result is read from
 //   Count, with Take(codes)          the first pass over a part, handed its codes span by span,
 //                                    its `vector` the family's `vector`, the kernels it reads with
@@ -102,19 +103,17 @@ void ReadBetween(const Views& text, Place from, Place to, PieceEnd ending, Reade
 // and counts the line breaks of what it wrote, a stretch at a time, right after, and says there
 // where it wrote them.
 template <typename Family>
-std::size_t ReadInParts(const Views& text, std::size_t joined, unsigned parts, char* begin,
+std::size_t ReadInParts(const Views& text, const LineChunks& chunks, unsigned parts, char* begin,
                         const Family& family, WrittenParts* written = nullptr) {
+    const std::size_t joined = chunks.joined;
     assert(joined > 0 && parts > 0 && parts <= kMostThreads);
     const std::size_t each = (joined + parts - 1) / parts;
     parts = static_cast<unsigned>((joined + each - 1) / each);
     std::array<Place, kMostThreads + 1> places{};
-    for (unsigned part = 1; part < parts; ++part) {
-        places[part] = places[part - 1];
-        Advance(text, places[part], each);
-    }
     places[parts] = {text.size() - 1, text[text.size() - 1].size()};
     std::array<typename Family::Count, kMostThreads> counts;
     RunParts(parts, [&](unsigned part) {
+        places[part] = chunks.PlaceOf(text, part * each);
         // Counted on the thread's own stack: the counts of neighbouring parts share cache lines.
         typename Family::Count count;
         count.vector = family.vector;

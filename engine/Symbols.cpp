@@ -279,12 +279,13 @@ ConversionResult TextToNonsens(const Views& lines) {
 }
 
 ConversionResult NonsensToText(const Views& lines, internal::WrittenParts* written) {
-    const std::size_t joined = internal::JoinedSize(lines);
+    const internal::LineChunks chunks = internal::ChunksOf(lines);
+    const std::size_t joined = chunks.joined;
     const internal::VectorKernels* const vector = internal::Vector();
     const unsigned parts = joined == 0 ? 1 : internal::ThreadsFor(joined);
     return internal::MakeTextUpTo(joined / kGroupSize + 1, [&](char* const begin) {
         if (parts > 1) {
-            return internal::ReadInParts(lines, joined, parts, begin, InParts{vector}, written);
+            return internal::ReadInParts(lines, chunks, parts, begin, InParts{vector}, written);
         }
         Reader reader{Cutter(begin), vector};
         internal::ReadText(lines, reader);
