@@ -106,6 +106,15 @@ public:
         return window_.has_value();
     }
     bool Running() const { return program_.state() == QProcess::Running; }
+    // How the program ended, with what it wrote to its error output, for a test that failed on it.
+    QString HowItEnded() {
+        program_.waitForFinished(1000);
+        return u"the program ended (%1 %2): %3"_s
+            .arg(program_.exitStatus() == QProcess::CrashExit ? u"crashed with signal"_s
+                                                              : u"exited with status"_s)
+            .arg(program_.exitCode())
+            .arg(QString::fromLocal8Bit(program_.readAllStandardError()));
+    }
 
     // Another program that owns the clipboard with `text`, once it answers requests for it.
     Owner Offer(const QByteArray& text) {
@@ -285,7 +294,7 @@ private slots:
                                     .arg(handedOver.value_or(QByteArray()).size())
                                     .arg(digits.size())));
             QVERIFY2(!tool.CloseBox(1s), "a box came up");
-            QVERIFY2(tool.Running(), "the program ended");
+            if (!tool.Running()) QFAIL(qPrintable(tool.HowItEnded()));
         }
 
         // Both areas still hold their texts: the first codes of each, selected, go over.
