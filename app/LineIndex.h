@@ -41,7 +41,7 @@ public:
     // The last line that starts at or before `offset`.
     std::size_t LineOf(std::size_t offset) const;
 
-    // Makes room for `more` lines, so that as many Inserts cannot fail, in a text whose lines
+    // Makes room for `more` lines, so that inserting as many cannot fail, in a text whose lines
     // start at `largestStart` at most, until the next Reserve.
     void Reserve(std::size_t more, std::size_t largestStart);
     // Every line after `line` starts `shift` codes later (modulo 2^64, so earlier for a
